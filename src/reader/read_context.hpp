@@ -1,0 +1,118 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "reader/fguid.hpp"
+#include "reader/nesting.hpp"
+#include "reader/replay_reader.hpp"
+#include "reader/save_header.hpp"
+#include "reader/save_read_error.hpp"
+
+namespace stockrill {
+
+static_assert(std::endian::native == std::endian::little,
+              "the primitive reads copy little-endian file bytes directly");
+
+// The versions of the save being read, as the format-variant decisions need
+// them; stored once the header has read them, before any property.
+struct FormatVersions {
+  PackageVersion package;
+  EngineVersion engine;
+  std::optional<CustomVersions> custom;
+};
+
+// The cursor plus the state that decoding decisions consult; one per read.
+class ReadContext {
+ public:
+  explicit ReadContext(std::span<const std::uint8_t> bytes) : reader(bytes) {}
+  ReadContext(ByteSource& source, std::size_t size_hint) : reader(source, size_hint) {}
+
+  ReplayReader reader;
+
+  void set_versions(FormatVersions versions);
+  const std::optional<FormatVersions>& versions() const { return versions_; }
+
+  // Engine 4.12 and later: tags carry the property GUID flag, arrays of structs
+  // an inner tag, and the header custom versions.
+  bool has_property_guids() const { return checked().property_guids; }
+  // Engine 5.4 and later: tags carry a type-name tree and a flag byte.
+  bool has_newer_tags() const { return checked().newer_tags; }
+  // Engine major 5 and later store vector coordinates as 64-bit floats.
+  bool has_large_coordinates() const { return checked().large_coordinates; }
+  // A UE5 package version above 1006 writes soft object paths in three fields.
+  bool has_newer_soft_paths() const { return checked().newer_soft_paths; }
+
+  std::uint64_t position() const { return reader.position(); }
+
+  template <class T>
+  T read() {
+    T value;
+    std::memcpy(&value, reader.take(sizeof(T)), sizeof(T));
+    return value;
+  }
+  std::uint8_t read_u8() { return *reader.take(1); }
+  std::int8_t read_i8() { return read<std::int8_t>(); }
+  std::uint16_t read_u16() { return read<std::uint16_t>(); }
+  std::int16_t read_i16() { return read<std::int16_t>(); }
+  std::uint32_t read_u32() { return read<std::uint32_t>(); }
+  std::int32_t read_i32() { return read<std::int32_t>(); }
+  std::uint64_t read_u64() { return read<std::uint64_t>(); }
+  std::int64_t read_i64() { return read<std::int64_t>(); }
+  float read_f32() { return read<float>(); }
+  double read_f64() { return read<double>(); }
+  bool read_bool() { return read_u8() != 0; }
+  FGuid read_guid() {
+    FGuid guid;
+    guid.a = read_u32();
+    guid.b = read_u32();
+    guid.c = read_u32();
+    guid.d = read_u32();
+    return guid;
+  }
+
+  // The format's string: a signed 32-bit length, 0 for the empty text, positive
+  // for that many UTF-8 bytes, negative for that many UTF-16LE code units. The
+  // text ends at the first zero byte or unit within the stated length.
+  std::string read_string();
+
+  // Counts one level of recursion for as long as it lives; throws when the
+  // bound is passed.
+  class Nested {
+   public:
+    explicit Nested(ReadContext& context) : context_(context) {
+      if (++context_.depth_ > kMaxNesting) {
+        --context_.depth_;
+        throw SaveReadError::nesting_too_deep();
+      }
+    }
+    ~Nested() { --context_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    ReadContext& context_;
+  };
+
+ private:
+  struct Flags {
+    bool property_guids = false;
+    bool newer_tags = false;
+    bool large_coordinates = false;
+    bool newer_soft_paths = false;
+  };
+  const Flags& checked() const {
+    if (!versions_) throw std::logic_error("save versions consulted before the header was read");
+    return flags_;
+  }
+
+  std::optional<FormatVersions> versions_;
+  Flags flags_;
+  int depth_ = 0;
+};
+
+}  // namespace stockrill

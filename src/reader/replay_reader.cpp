@@ -1,0 +1,64 @@
+#include "reader/replay_reader.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "reader/save_read_error.hpp"
+
+namespace stockrill {
+
+namespace {
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+}
+
+ReplayReader::ReplayReader(std::span<const std::uint8_t> bytes)
+    : data_(bytes.data()), size_(bytes.size()) {}
+
+ReplayReader::ReplayReader(ByteSource& source, std::size_t size_hint)
+    : data_(nullptr), size_(0), source_(&source), eof_(false) {
+  recorded_.reserve(size_hint + kBlock);
+  data_ = recorded_.data();
+}
+
+void ReplayReader::seek_to(std::uint64_t position) {
+  assert(position <= pos_);
+  pos_ = static_cast<std::size_t>(position);
+}
+
+const std::uint8_t* ReplayReader::take_slow(std::size_t count) {
+  fill(count);
+  if (count > size_ - pos_) {
+    pos_ = size_;
+    throw SaveReadError::unexpected_end();
+  }
+  const std::uint8_t* start = data_ + pos_;
+  pos_ += count;
+  return start;
+}
+
+std::span<const std::uint8_t> ReplayReader::take_rest() {
+  fill(SIZE_MAX);
+  std::span<const std::uint8_t> rest(data_ + pos_, size_ - pos_);
+  pos_ = size_;
+  return rest;
+}
+
+void ReplayReader::fill(std::size_t count) {
+  // `recorded_` is storage; `size_` counts the bytes in it that came from the
+  // source. The storage grows geometrically, so small reads cost no copying.
+  while (!eof_ && count > size_ - pos_) {
+    if (recorded_.size() - size_ < kBlock) {
+      // Double, but stay within the capacity reserved from a size hint.
+      std::size_t want = size_ + kBlock;
+      std::size_t grown = std::max(want, recorded_.size() * 2);
+      if (want <= recorded_.capacity()) grown = std::min(grown, recorded_.capacity());
+      recorded_.resize(grown);
+      data_ = recorded_.data();
+    }
+    std::size_t got = source_->read_some(recorded_.data() + size_, recorded_.size() - size_);
+    size_ += got;
+    if (got == 0) eof_ = true;
+  }
+}
+
+}  // namespace stockrill

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "reader/byte_source.hpp"
+
+namespace stockrill {
+
+// The cursor every byte of a save passes through. It keeps every byte it has
+// taken from its source, so that the property recovery can go back to the start
+// of a value and the position is always known for error offsets.
+//
+// Over a byte span the span itself is the record: nothing is copied. Over a
+// ByteSource the bytes are pulled in blocks into an owned record as reads need
+// them; a length read from the file never sizes an allocation beyond the bytes
+// that actually arrive.
+class ReplayReader {
+ public:
+  explicit ReplayReader(std::span<const std::uint8_t> bytes);
+  // `size_hint` (for example a file's size) lets the record be allocated once.
+  explicit ReplayReader(ByteSource& source, std::size_t size_hint = 0);
+
+  ReplayReader(const ReplayReader&) = delete;
+  ReplayReader& operator=(const ReplayReader&) = delete;
+
+  std::uint64_t position() const { return pos_; }
+
+  // Moves back to a position already read.
+  void seek_to(std::uint64_t position);
+
+  // Returns the next `count` bytes and moves past them. The pointer stays valid
+  // until the next call that moves forward. When the input ends first, the
+  // cursor moves to the end of the input and SaveReadError (Io, "failed to fill
+  // whole buffer") is thrown.
+  const std::uint8_t* take(std::size_t count) {
+    if (count <= size_ - pos_) {
+      const std::uint8_t* start = data_ + pos_;
+      pos_ += count;
+      return start;
+    }
+    return take_slow(count);
+  }
+
+  // Everything from the cursor to the end of the input.
+  std::span<const std::uint8_t> take_rest();
+
+ private:
+  const std::uint8_t* take_slow(std::size_t count);
+  // Pulls blocks from the source until `count` bytes lie ahead of the cursor or
+  // the source is exhausted.
+  void fill(std::size_t count);
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  ByteSource* source_ = nullptr;
+  std::vector<std::uint8_t> recorded_;
+  bool eof_ = true;
+};
+
+}  // namespace stockrill

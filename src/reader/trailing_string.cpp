@@ -1,0 +1,27 @@
+#include "reader/trailing_string.hpp"
+
+#include "reader/read_context.hpp"
+#include "reader/text_encoding.hpp"
+
+namespace stockrill {
+
+TrailingString read_trailing_string(ReadContext& context) {
+  std::int32_t length = context.read_i32();
+  TrailingString result;
+  if (length == 0) return result;
+  bool wide = length < 0;
+  std::size_t size = wide ? static_cast<std::size_t>(-static_cast<std::int64_t>(length)) * 2
+                          : static_cast<std::size_t>(length);
+  const std::uint8_t* bytes = context.reader.take(size);
+  std::size_t unit = wide ? 2 : 1;
+  std::size_t end = 0;
+  while (end < size && (bytes[end] != 0 || (wide && bytes[end + 1] != 0))) end += unit;
+  bool valid = wide ? append_utf16le(result.value, bytes, end / 2)
+                    : is_valid_utf8({reinterpret_cast<const char*>(bytes), end});
+  if (!valid) throw SaveReadError::other("trailing string is not valid UTF-" + std::string(wide ? "16" : "8"));
+  if (!wide) result.value.assign(reinterpret_cast<const char*>(bytes), end);
+  result.trailing.assign(bytes + end, bytes + size);
+  return result;
+}
+
+}  // namespace stockrill
