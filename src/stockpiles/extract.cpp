@@ -1,0 +1,319 @@
+#include "stockpiles/extract.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "reader/overloaded.hpp"
+#include "reader/properties.hpp"
+#include "reader/property.hpp"
+#include "reader/struct_value.hpp"
+
+namespace stockrill {
+namespace {
+
+constexpr std::string_view kMissingTimestamp = "missing or invalid LastUpdated timestamp";
+
+// A DateTime counts 100 ns ticks from 0001-01-01; 1970-01-01 lies a whole number of seconds
+// (621355968000000000 ticks) after that.
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kEpochSeconds = 62'135'596'800;
+
+struct FactionList {
+  std::string_view name;
+  Faction faction;
+};
+
+constexpr std::array<FactionList, 2> kFactionLists = {{
+    {"PinnedMapToolTipsC", Faction::Colonial},
+    {"PinnedMapToolTipsW", Faction::Warden},
+}};
+
+struct ItemList {
+  std::string_view name;
+  bool crated;
+};
+
+constexpr std::array<ItemList, 6> kItemLists = {{
+    {"Items", false},
+    {"ItemCrates", true},
+    {"Vehicles", false},
+    {"VehicleCrates", true},
+    {"Structures", false},
+    {"StructureCrates", true},
+}};
+
+// The slots that a map item's stored level bytes fill, byte by byte, for each type that has
+// upgrade levels.
+struct TechLayout {
+  std::string_view type;
+  std::span<const TechSlot> slots;
+};
+
+using enum TechSlot;
+constexpr TechSlot kGarrisonSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison};
+constexpr TechSlot kTownBaseSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
+                                       Industry, OccupiedTown, Fortifications};
+constexpr TechSlot kBorderBaseSlots[] = {ProvisionalGarrison};
+constexpr TechSlot kRelicBaseSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
+                                        Fortifications};
+constexpr TechSlot kFortBaseSlots[] = {
+    ProvisionalGarrison, SmallGarrison, LargeGarrison, T1Garrison,
+    T2Garrison, T3Garrison, ArtilleryGarrison, T1SupportBunkers,
+    T3SupportBunkers, Deployment, AdvancedBunkers};
+constexpr TechSlot kGarrisonStationSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
+                                              RadioStation, ArtilleryShelter};
+
+constexpr TechLayout kTechLayouts[] = {
+    {"Keep", kGarrisonSlots},
+    {"TownBase1", kTownBaseSlots},
+    {"TownBase2", kTownBaseSlots},
+    {"TownBase3", kTownBaseSlots},
+    {"BorderBase", kBorderBaseSlots},
+    {"RelicBase1", kRelicBaseSlots},
+    {"FortBaseT1", kFortBaseSlots},
+    {"FortBaseT2", kFortBaseSlots},
+    {"FortBaseT3", kFortBaseSlots},
+    {"ForwardBase1", kGarrisonSlots},
+    {"GarrisonStation", kGarrisonStationSlots},
+};
+
+// The first entry named `name`, in file order, that `match` accepts. `match` maps a property to
+// a pointer or optional that is empty when the property is not of the kind sought, so that
+// entries of that name holding something else are passed over.
+template <class Match>
+auto find_first(const Properties& list, std::string_view name, Match match) {
+  using Result = decltype(match(std::declval<const Property&>()));
+  for (const PropertyEntry& entry : list) {
+    if (entry.key.name != name) continue;
+    if (Result found = match(entry.value)) return found;
+  }
+  return Result{};
+}
+
+template <class Kind>
+const Kind* find_kind(const Properties& list, std::string_view name) {
+  return find_first(list, name,
+                    [](const Property& property) { return std::get_if<Kind>(&property.value); });
+}
+
+const Properties* nested_list(const StructValue& value) {
+  return std::get_if<Properties>(&value.value);
+}
+
+const std::vector<StructValue>* struct_array(const prop::Array& array) {
+  return std::get_if<std::vector<StructValue>>(&array.value.value);
+}
+
+const std::vector<std::uint8_t>* byte_array(const prop::Array& array) {
+  const auto* simple = std::get_if<ValueVec>(&array.value.value);
+  if (simple == nullptr) return nullptr;
+  const auto* bytes = std::get_if<vec::Byte>(&simple->value);
+  return bytes == nullptr ? nullptr : &bytes->value;
+}
+
+// A stored quantity as the game's signed 32-bit count: narrower integers are extended, wider
+// ones keep their low 32 bits. Floats, booleans, labels and the rest are not quantities.
+std::optional<std::int32_t> as_quantity(const Property& property) {
+  using Result = std::optional<std::int32_t>;
+  return std::visit(
+      Overloaded{
+          [](const prop::Int8& v) -> Result { return v.value; },
+          [](const prop::Int16& v) -> Result { return v.value; },
+          [](const prop::Int& v) -> Result { return v.value; },
+          [](const prop::UInt8& v) -> Result { return v.value; },
+          [](const prop::UInt16& v) -> Result { return v.value; },
+          [](const prop::UInt32& v) -> Result { return static_cast<std::int32_t>(v.value); },
+          [](const prop::Int64& v) -> Result { return static_cast<std::int32_t>(v.value); },
+          [](const prop::UInt64& v) -> Result { return static_cast<std::int32_t>(v.value); },
+          [](const prop::Byte& v) -> Result {
+            if (const auto* number = std::get_if<std::uint8_t>(&v.value)) return *number;
+            return std::nullopt;
+          },
+          [](const auto&) -> Result { return std::nullopt; },
+      },
+      property.value);
+}
+
+std::optional<double> as_coordinate(const Property& property) {
+  if (const auto* d = std::get_if<prop::Double>(&property.value)) return d->value;
+  if (const auto* f = std::get_if<prop::Float>(&property.value)) return f->value;
+  return std::nullopt;
+}
+
+// The region name follows the last "::" of a MapId, occurrences counted from the start without
+// overlap (so ":::" leaves ":").
+std::string hex_of(std::string_view map_id) {
+  std::size_t start = 0;
+  for (std::size_t at = map_id.find("::"); at != std::string_view::npos;
+       at = map_id.find("::", start)) {
+    start = at + 2;
+  }
+  return std::string(map_id.substr(start));
+}
+
+std::optional<Coords> read_coords(const Properties& item) {
+  const auto* coords = find_kind<prop::Struct>(item, "NormalizedMapCoords");
+  if (coords == nullptr) return std::nullopt;
+  if (const auto* vector = std::get_if<Vector2D>(&coords->value.value)) {
+    return Coords{vector->x, vector->y};
+  }
+  if (const Properties* fields = nested_list(coords->value)) {
+    return Coords{find_first(*fields, "x", as_coordinate).value_or(0.0),
+                  find_first(*fields, "y", as_coordinate).value_or(0.0)};
+  }
+  return std::nullopt;
+}
+
+// Whole seconds from 1970 to a tick count, truncated toward zero. Starting from the quotient of
+// the ticks keeps every tick count in range. The epoch is a whole number of seconds, so that
+// start is off by one only before 1970 with a positive sub-second remainder, which then points
+// toward the epoch.
+std::chrono::sys_seconds seconds_since_epoch(std::int64_t ticks) {
+  std::int64_t seconds = ticks / kTicksPerSecond - kEpochSeconds;
+  if (seconds < 0 && ticks % kTicksPerSecond > 0) ++seconds;
+  return std::chrono::sys_seconds{std::chrono::seconds{seconds}};
+}
+
+void read_timestamp(const Properties& item, Stockpile& stockpile) {
+  const auto* last_updated = find_kind<prop::Struct>(item, "LastUpdated");
+  const auto* date =
+      last_updated == nullptr ? nullptr : std::get_if<DateTime>(&last_updated->value.value);
+  if (date != nullptr && date->ticks != 0) {
+    stockpile.timestamp = Timestamp{seconds_since_epoch(date->ticks)};
+  } else {
+    stockpile.errors = std::vector<std::string>{std::string(kMissingTimestamp)};
+  }
+}
+
+// The details' own levels when they hold any; otherwise those of the map item's initial
+// details, which some map items (keeps among them) are the only ones to fill.
+std::span<const std::uint8_t> level_bytes(const Properties& item, const Properties& details) {
+  if (const auto* values = find_kind<prop::Array>(details, "Values")) {
+    const auto* bytes = byte_array(*values);
+    if (bytes != nullptr && !bytes->empty()) return *bytes;
+  }
+  const auto* initial = find_kind<prop::Struct>(item, "InitalMapItemDetails");
+  const Properties* initial_list = initial == nullptr ? nullptr : nested_list(initial->value);
+  if (initial_list == nullptr) return {};
+  const auto* values = find_kind<prop::Array>(*initial_list, "Values");
+  const auto* bytes = values == nullptr ? nullptr : byte_array(*values);
+  if (bytes == nullptr) return {};
+  return *bytes;
+}
+
+std::vector<StockpileItem> items_of(const Properties& list) {
+  const auto* info = find_kind<prop::Struct>(list, "StockpileInfo");
+  return info == nullptr ? std::vector<StockpileItem>{} : read_items(info->value);
+}
+
+void extract_map_item(const Properties& item, Faction faction, std::vector<Stockpile>& out) {
+  const auto* details_entry = find_kind<prop::Struct>(item, "RecentMapItemDetails");
+  const Properties* details =
+      details_entry == nullptr ? nullptr : nested_list(details_entry->value);
+  if (details == nullptr) return;
+
+  // The fields that the public stockpile and every reserve of the map item share.
+  Stockpile shared;
+  const std::optional<std::string_view> type = find_string(item, "CodeName");
+  shared.type = type && !type->empty() ? std::string(*type) : std::string("Undefined");
+  shared.faction = faction;
+  if (const std::optional<std::string_view> map_id = find_string(item, "MapId")) {
+    shared.hex = hex_of(*map_id);
+  }
+  shared.coords = read_coords(item);
+  read_timestamp(item, shared);
+
+  Stockpile public_stockpile = shared;
+  public_stockpile.items = items_of(*details);
+  public_stockpile.tech = decode_tech(public_stockpile.type, level_bytes(item, *details));
+  out.push_back(std::move(public_stockpile));
+
+  const auto* reserves_entry = find_kind<prop::Array>(*details, "ReserveStockpileInfoList");
+  const auto* reserves = reserves_entry == nullptr ? nullptr : struct_array(*reserves_entry);
+  if (reserves == nullptr) return;
+  for (const StructValue& element : *reserves) {
+    const Properties* reserve_list = nested_list(element);
+    if (reserve_list == nullptr) continue;
+    Stockpile reserve = shared;
+    reserve.name = std::string(find_string(*reserve_list, "StockpileName").value_or(""));
+    reserve.is_reserve = true;
+    reserve.items = items_of(*reserve_list);
+    out.push_back(std::move(reserve));
+  }
+}
+
+}  // namespace
+
+std::vector<Stockpile> extract_stockpiles(const Properties& root) {
+  std::vector<Stockpile> stockpiles;
+  for (const FactionList& faction_list : kFactionLists) {
+    const auto* map_items = find_first(
+        root, faction_list.name, [](const Property& property) -> const std::vector<StructValue>* {
+          const auto* array = std::get_if<prop::Array>(&property.value);
+          return array == nullptr ? nullptr : struct_array(*array);
+        });
+    if (map_items == nullptr) continue;
+    for (const StructValue& element : *map_items) {
+      if (const Properties* item = nested_list(element)) {
+        extract_map_item(*item, faction_list.faction, stockpiles);
+      }
+    }
+  }
+  return stockpiles;
+}
+
+std::vector<StockpileItem> read_items(const StructValue& info) {
+  std::vector<StockpileItem> items;
+  const Properties* lists = nested_list(info);
+  if (lists == nullptr) return items;
+  for (const ItemList& item_list : kItemLists) {
+    // Only the first array of the list's name counts, even when it is not an array of structs.
+    const auto* array = find_kind<prop::Array>(*lists, item_list.name);
+    const auto* elements = array == nullptr ? nullptr : struct_array(*array);
+    if (elements == nullptr) continue;
+    const auto list_start = static_cast<std::ptrdiff_t>(items.size());
+    for (const StructValue& element : *elements) {
+      if (std::optional<StockpileItem> item = read_item(element, item_list.crated)) {
+        items.push_back(std::move(*item));
+      }
+    }
+    std::stable_sort(items.begin() + list_start, items.end(),
+                     [](const StockpileItem& a, const StockpileItem& b) {
+                       return a.quantity > b.quantity;
+                     });
+  }
+  return items;
+}
+
+std::optional<StockpileItem> read_item(const StructValue& element, bool crated) {
+  const Properties* fields = nested_list(element);
+  if (fields == nullptr) return std::nullopt;
+  return StockpileItem{std::string(find_string(*fields, "CodeName").value_or("")),
+                       find_first(*fields, "Quantity", as_quantity).value_or(0), crated};
+}
+
+std::optional<Tech> decode_tech(std::string_view type, std::span<const std::uint8_t> levels) {
+  const auto* layout = std::ranges::find(kTechLayouts, type, &TechLayout::type);
+  if (layout == std::end(kTechLayouts) || levels.empty()) return std::nullopt;
+  Tech tech;
+  const std::size_t count = std::min(levels.size(), layout->slots.size());
+  for (std::size_t j = 0; j < count; ++j) tech[layout->slots[j]] = levels[j];
+  return tech;
+}
+
+std::optional<std::string_view> find_string(const Properties& list, std::string_view name) {
+  return find_first(list, name, [](const Property& property) -> std::optional<std::string_view> {
+    if (const auto* s = std::get_if<prop::Str>(&property.value)) return s->value;
+    if (const auto* n = std::get_if<prop::Name>(&property.value)) return n->value;
+    if (const auto* e = std::get_if<prop::Enum>(&property.value)) return e->value;
+    return std::nullopt;
+  });
+}
+
+}  // namespace stockrill

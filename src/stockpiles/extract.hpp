@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "stockpiles/stockpile.hpp"
+
+namespace stockrill {
+
+// Declared, not included: the reader is a private dependency of this library, so its headers
+// stay out of the stockpiles headers. Callers that build or walk trees include the reader.
+class Properties;
+struct StructValue;
+
+// The stockpiles of the map items pinned for the Colonials ("PinnedMapToolTipsC"), then for the
+// Wardens ("PinnedMapToolTipsW"): each map item's public stockpile followed by its reserves in
+// stored order. Never fails: what the tree lacks becomes a default or is left out, and a missing
+// time stamp is recorded in the affected records' `errors`. Every text kept is copied.
+std::vector<Stockpile> extract_stockpiles(const Properties& root);
+
+// The contents of a "StockpileInfo" value: the lists Items, ItemCrates, Vehicles,
+// VehicleCrates, Structures and StructureCrates one after the other, each sorted by quantity,
+// largest first, equal quantities in stored order. Empty when the value is not a nested list.
+std::vector<StockpileItem> read_items(const StructValue& info);
+
+// One element of an item list; absent when it is not a nested list.
+std::optional<StockpileItem> read_item(const StructValue& element, bool crated);
+
+// The upgrade levels that the stored level bytes give a map item of this type (compared case
+// sensitively). Absent for a type without a known layout or when there are no bytes.
+std::optional<Tech> decode_tech(std::string_view type, std::span<const std::uint8_t> levels);
+
+// The text of the first entry named `name` that holds a Str, Name or Enum; entries of that name
+// holding anything else are passed over. The view points into `list`.
+std::optional<std::string_view> find_string(const Properties& list, std::string_view name);
+
+}  // namespace stockrill

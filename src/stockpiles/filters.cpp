@@ -1,0 +1,47 @@
+#include "stockpiles/filters.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace stockrill {
+namespace {
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+}  // namespace
+
+bool matches(const FilterArgs& args, bool with_items, const Stockpile& stockpile) {
+  if (args.public_ && stockpile.is_reserve) return false;
+  if (args.reserves && !stockpile.is_reserve) return false;
+  if (args.faction && *args.faction != stockpile.faction) return false;
+  if (args.hex && stockpile.hex != args.hex) return false;
+  if (args.stockpile_type && !equal_ignoring_ascii_case(*args.stockpile_type, stockpile.type)) {
+    return false;
+  }
+  if (with_items && stockpile.items.empty()) return false;
+  return true;
+}
+
+std::vector<Stockpile> apply_filters(std::vector<Stockpile> stockpiles, const FilterArgs& args,
+                                     bool with_items) {
+  // Compacting in place move-assigns the kept records forward, keeping their order.
+  std::erase_if(stockpiles,
+                [&](const Stockpile& stockpile) { return !matches(args, with_items, stockpile); });
+  return stockpiles;
+}
+
+std::expected<Faction, std::string> parse_faction(std::string_view text) {
+  std::string lowered(text);
+  std::ranges::transform(lowered, lowered.begin(), ascii_lower);
+  if (lowered == "c" || lowered == "colonial") return Faction::Colonial;
+  if (lowered == "w" || lowered == "warden") return Faction::Warden;
+  return std::unexpected("invalid faction '" + lowered + "' (expected C/Colonial or W/Warden)");
+}
+
+}  // namespace stockrill

@@ -1,0 +1,109 @@
+#include "stockpiles/json_writer.hpp"
+
+#include <cassert>
+#include <cstddef>
+
+#include "stockpiles/json_text.hpp"
+
+namespace stockrill {
+namespace {
+
+std::uint64_t level_bit(int level) {
+  return std::uint64_t{1} << level;
+}
+
+}  // namespace
+
+JsonWriter::JsonWriter(std::string& out, JsonStyle style, int depth)
+    : out_(out), style_(style), depth_(depth) {}
+
+void JsonWriter::begin_object() {
+  open('{');
+}
+void JsonWriter::end_object() {
+  close('}');
+}
+void JsonWriter::begin_array() {
+  open('[');
+}
+void JsonWriter::end_array() {
+  close(']');
+}
+
+void JsonWriter::key(std::string_view name) {
+  begin_element();
+  append_json_string(name, out_);
+  out_ += style_ == JsonStyle::Pretty ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view text) {
+  begin_value();
+  append_json_string(text, out_);
+}
+
+void JsonWriter::integer(std::int64_t value) {
+  begin_value();
+  append_json_integer(value, out_);
+}
+
+void JsonWriter::number(double value) {
+  begin_value();
+  append_json_number(value, out_);
+}
+
+void JsonWriter::boolean(bool value) {
+  begin_value();
+  out_ += value ? "true" : "false";
+}
+
+void JsonWriter::null() {
+  begin_value();
+  out_ += "null";
+}
+
+void JsonWriter::timestamp(const Timestamp& value) {
+  begin_value();
+  out_ += '"';
+  append_rfc3339(value, out_);
+  out_ += '"';
+}
+
+void JsonWriter::begin_value() {
+  if (after_key_) {
+    after_key_ = false;
+  } else {
+    begin_element();
+  }
+}
+
+void JsonWriter::begin_element() {
+  if (level_ == 0) return;
+  if (has_elements_ & level_bit(level_)) {
+    out_ += ',';
+  } else {
+    has_elements_ |= level_bit(level_);
+  }
+  if (style_ == JsonStyle::Pretty) new_line(level_);
+}
+
+void JsonWriter::open(char bracket) {
+  begin_value();
+  ++level_;
+  assert(level_ < 64);
+  has_elements_ &= ~level_bit(level_);
+  out_ += bracket;
+}
+
+void JsonWriter::close(char bracket) {
+  if (style_ == JsonStyle::Pretty && (has_elements_ & level_bit(level_))) new_line(level_ - 1);
+  --level_;
+  out_ += bracket;
+}
+
+void JsonWriter::new_line(int level) {
+  out_ += '\n';
+  out_.append(2 * static_cast<std::size_t>(depth_ + level), ' ');
+}
+
+}  // namespace stockrill

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "stockpiles/stockpile.hpp"
+
+namespace stockrill {
+
+// The one error of the parse operations, shared by the command line and the
+// Python module.
+struct StockpileError {
+  enum class Kind {
+    FileNotFound,  // detail: the path as the caller gave it, invalid UTF-8 replaced
+    Io,            // detail: the platform's description of the error
+    ParseError,    // detail: the reader's failure, "at offset {}: {}"
+  };
+  Kind kind;
+  std::string detail;
+
+  // "File not found: {}", "IO error: {}" or "Failed to parse save file: {}".
+  std::string to_string() const;
+  friend bool operator==(const StockpileError&, const StockpileError&) = default;
+};
+
+// Reads a save file and returns its stockpiles in extraction order, unfiltered.
+std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path);
+
+// The same for a save held in memory; the bytes are read in place, not copied.
+std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
+    std::span<const std::uint8_t> bytes);
+
+}  // namespace stockrill

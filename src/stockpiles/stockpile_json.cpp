@@ -1,0 +1,92 @@
+#include "stockpiles/stockpile_json.hpp"
+
+#include <cstddef>
+
+namespace stockrill {
+namespace {
+
+void write_item(JsonWriter& json, const StockpileItem& item) {
+  json.begin_object();
+  json.key("code");
+  json.string(item.code);
+  json.key("quantity");
+  json.integer(item.quantity);
+  json.key("crated");
+  json.boolean(item.crated);
+  json.end_object();
+}
+
+void write_tech(JsonWriter& json, const Tech& tech) {
+  json.begin_object();
+  for (std::size_t slot = 0; slot < tech_slot_count; ++slot) {
+    if (!tech.slots[slot]) continue;
+    json.key(tech_slot_names[slot]);
+    json.integer(*tech.slots[slot]);
+  }
+  json.end_object();
+}
+
+// Members in this fixed order; keys are never sorted.
+void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile) {
+  json.begin_object();
+  json.key("name");
+  json.string(stockpile.name);
+  json.key("type");
+  json.string(stockpile.type);
+  json.key("faction");
+  json.string(faction_name(stockpile.faction));
+  if (stockpile.hex) {
+    json.key("hex");
+    json.string(*stockpile.hex);
+  }
+  if (stockpile.coords) {
+    json.key("coords");
+    json.begin_object();
+    json.key("x");
+    json.number(stockpile.coords->x);
+    json.key("y");
+    json.number(stockpile.coords->y);
+    json.end_object();
+  }
+  json.key("is_reserve");
+  json.boolean(stockpile.is_reserve);
+  json.key("items");
+  json.begin_array();
+  for (const StockpileItem& item : stockpile.items) write_item(json, item);
+  json.end_array();
+  if (stockpile.tech) {
+    json.key("tech");
+    write_tech(json, *stockpile.tech);
+  }
+  json.key("timestamp");
+  if (stockpile.timestamp) {
+    json.timestamp(*stockpile.timestamp);
+  } else {
+    json.null();
+  }
+  if (stockpile.errors) {
+    json.key("errors");
+    json.begin_array();
+    for (const std::string& error : *stockpile.errors) json.string(error);
+    json.end_array();
+  }
+  json.end_object();
+}
+
+}  // namespace
+
+std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style) {
+  std::string out;
+  JsonWriter json(out, style);
+  json.begin_array();
+  for (const Stockpile& stockpile : stockpiles) write_stockpile_object(json, stockpile);
+  json.end_array();
+  return out;
+}
+
+void write_stockpile(const Stockpile& stockpile, JsonStyle style, int depth, std::string& out) {
+  JsonWriter json(out, style, depth);
+  write_stockpile_object(json, stockpile);
+}
+
+}  // namespace stockrill

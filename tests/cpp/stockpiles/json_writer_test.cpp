@@ -1,0 +1,107 @@
+#include "stockpiles/json_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace stockrill {
+namespace {
+
+TEST(JsonWriter, SmallCompactObject) {
+  std::string out;
+  JsonWriter json(out, JsonStyle::Compact);
+  json.begin_object();
+  json.key("implementation");
+  json.string("native");
+  json.key("version");
+  json.string("0.3.0");
+  json.end_object();
+  EXPECT_EQ(out, R"({"implementation":"native","version":"0.3.0"})");
+}
+
+// Empty containers, containers inside arrays and inside objects, and every kind of scalar.
+void write_sample(JsonWriter& json) {
+  json.begin_object();
+  json.key("a");
+  json.begin_array();
+  json.end_array();
+  json.key("b");
+  json.begin_object();
+  json.end_object();
+  json.key("c");
+  json.begin_array();
+  json.integer(1);
+  json.begin_object();
+  json.key("d");
+  json.null();
+  json.key("e");
+  json.begin_array();
+  json.boolean(true);
+  json.boolean(false);
+  json.end_array();
+  json.end_object();
+  json.string("s");
+  json.end_array();
+  json.key("f");
+  json.number(-0.5);
+  json.key("t");
+  json.timestamp(Timestamp{std::chrono::sys_seconds(std::chrono::seconds(1)), 0});
+  json.end_object();
+}
+
+TEST(JsonWriter, CompactLayout) {
+  std::string out;
+  JsonWriter json(out, JsonStyle::Compact);
+  write_sample(json);
+  EXPECT_EQ(out, R"({"a":[],"b":{},"c":[1,{"d":null,"e":[true,false]},"s"],"f":-0.5,)"
+                 R"("t":"1970-01-01T00:00:01Z"})");
+}
+
+TEST(JsonWriter, PrettyLayout) {
+  std::string out;
+  JsonWriter json(out, JsonStyle::Pretty);
+  write_sample(json);
+  EXPECT_EQ(out, R"({
+  "a": [],
+  "b": {},
+  "c": [
+    1,
+    {
+      "d": null,
+      "e": [
+        true,
+        false
+      ]
+    },
+    "s"
+  ],
+  "f": -0.5,
+  "t": "1970-01-01T00:00:01Z"
+})");
+}
+
+TEST(JsonWriter, PrettyDepthIndentsMembersBelowTheOpeningLine) {
+  std::string out = "    ";
+  JsonWriter json(out, JsonStyle::Pretty, 2);
+  json.begin_object();
+  json.key("k");
+  json.begin_array();
+  json.boolean(false);
+  json.end_array();
+  json.end_object();
+  EXPECT_EQ(out, "    {\n      \"k\": [\n        false\n      ]\n    }");
+}
+
+TEST(JsonWriter, EmptyTopLevelContainersStayOnOneLine) {
+  for (const JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
+    std::string out;
+    JsonWriter json(out, style);
+    json.begin_array();
+    json.end_array();
+    EXPECT_EQ(out, "[]");
+  }
+}
+
+}  // namespace
+}  // namespace stockrill

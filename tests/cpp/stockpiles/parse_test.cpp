@@ -1,0 +1,197 @@
+#include "stockpiles/parse.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/save_bytes.hpp"
+
+namespace stockrill {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+constexpr test::Engine kEngine{4, 27};
+
+Bytes str_property(std::string_view name, std::string_view text) {
+  return test::older_property(kEngine, name, "StrProperty", {}, Bytes{}.str(text));
+}
+
+Bytes int_property(std::string_view name, std::int32_t value) {
+  return test::older_property(kEngine, name, "IntProperty", {}, Bytes{}.i32(value));
+}
+
+Bytes struct_property(std::string_view name, std::string_view struct_name, const Bytes& value) {
+  return test::older_property(kEngine, name, "StructProperty",
+                              Bytes{}.str(struct_name).guid(0, 0, 0, 0), value);
+}
+
+// Properties followed by the end marker, as a nested list is stored.
+Bytes nested_list(const Bytes& properties) { return Bytes{}.raw(properties).raw(test::none()); }
+
+// An array of nested lists: count, the inner tag naming the struct, then the elements.
+Bytes list_array_property(std::string_view name, std::string_view struct_name,
+                          const std::vector<Bytes>& elements) {
+  Bytes all;
+  for (const Bytes& element : elements) all.raw(element);
+  Bytes value;
+  value.u32(static_cast<std::uint32_t>(elements.size()))
+      .raw(test::older_property(kEngine, name, "StructProperty",
+                                Bytes{}.str(struct_name).guid(0, 0, 0, 0), Bytes{}, 0,
+                                static_cast<std::int64_t>(all.size())))
+      .raw(all);
+  return test::older_property(kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"),
+                              value);
+}
+
+// A save holding one Colonial seaport with three rifles.
+std::vector<std::uint8_t> seaport_save() {
+  const Bytes rifle = nested_list(Bytes{}.raw(str_property("CodeName", "Rifle"))
+                                      .raw(int_property("Quantity", 3)));
+  const Bytes info = nested_list(list_array_property("Items", "ItemInfo", {rifle}));
+  const Bytes details = nested_list(struct_property("StockpileInfo", "StockpileInfo", info));
+  const Bytes seaport =
+      nested_list(Bytes{}
+                      .raw(str_property("CodeName", "Seaport"))
+                      .raw(str_property("MapId", "World::TerminusHex"))
+                      .raw(struct_property("LastUpdated", "DateTime",
+                                           Bytes{}.i64(621355968000000000)))
+                      .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
+  return test::save(kEngine, list_array_property("PinnedMapToolTipsC", "MapItem", {seaport}))
+      .data();
+}
+
+// A fresh directory, removed with its contents at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "stockrill-parse-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
+    path_ = pattern;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+
+  fs::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const fs::path path = path_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string error_text(const std::expected<std::vector<Stockpile>, StockpileError>& result) {
+  return result ? "(parse succeeded)" : result.error().to_string();
+}
+
+TEST(StockpileError, DisplayTexts) {
+  EXPECT_EQ((StockpileError{StockpileError::Kind::FileNotFound, "a.sav"}).to_string(),
+            "File not found: a.sav");
+  EXPECT_EQ((StockpileError{StockpileError::Kind::Io, "Permission denied"}).to_string(),
+            "IO error: Permission denied");
+  EXPECT_EQ((StockpileError{StockpileError::Kind::ParseError, "at offset 4: x"}).to_string(),
+            "Failed to parse save file: at offset 4: x");
+}
+
+TEST(ParseBytes, ExtractsTheStockpilesOfTheSave) {
+  const std::vector<std::uint8_t> bytes = seaport_save();
+  const auto result = parse_bytes(bytes);
+  ASSERT_TRUE(result.has_value()) << error_text(result);
+  ASSERT_EQ(result->size(), 1u);
+  const Stockpile& seaport = result->front();
+  EXPECT_EQ(seaport.type, "Seaport");
+  EXPECT_EQ(seaport.faction, Faction::Colonial);
+  EXPECT_EQ(seaport.hex, "TerminusHex");
+  EXPECT_EQ(seaport.items, (std::vector<StockpileItem>{{"Rifle", 3, false}}));
+  EXPECT_EQ(seaport.timestamp, (Timestamp{std::chrono::sys_days{}, 0}));
+}
+
+TEST(ParseFile, GivesWhatParseBytesGivesForTheSameBytes) {
+  const TempDir dir;
+  const std::vector<std::uint8_t> whole = seaport_save();
+  // A cut save must fail at the same offset whether it is read from a file or from memory.
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 100);
+  for (const std::vector<std::uint8_t>& bytes : {whole, cut}) {
+    const auto from_file = parse_file(dir.file("save.sav", bytes));
+    const auto from_bytes = parse_bytes(bytes);
+    EXPECT_EQ(from_file, from_bytes) << error_text(from_file) << " / " << error_text(from_bytes);
+  }
+  EXPECT_EQ(error_text(parse_bytes(cut)),
+            "Failed to parse save file: at offset 100: io error: failed to fill whole buffer");
+}
+
+TEST(ParseFile, MissingPathIsFileNotFoundWithThePathAsGiven) {
+  const TempDir dir;
+  const fs::path missing = dir.path() / "missing.sav";
+  EXPECT_EQ(error_text(parse_file(missing)), "File not found: " + missing.string());
+
+  const fs::path dangling = dir.path() / "dangling.sav";
+  fs::create_symlink(missing, dangling);
+  EXPECT_EQ(error_text(parse_file(dangling)), "File not found: " + dangling.string());
+
+  const fs::path relative = "no-such-dir/../x.sav";
+  EXPECT_EQ(error_text(parse_file(relative)), "File not found: no-such-dir/../x.sav");
+}
+
+TEST(ParseFile, InvalidUtf8InThePathIsReplaced) {
+  const TempDir dir;
+  const fs::path bad = dir.path() / "bad\xff\xfe.sav";
+  EXPECT_EQ(error_text(parse_file(bad)),
+            "File not found: " + (dir.path() / "bad\uFFFD\uFFFD.sav").string());
+}
+
+TEST(ParseFile, DirectoryFailsInTheRead) {
+  const TempDir dir;
+  const auto result = parse_file(dir.path());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(),
+            (StockpileError{StockpileError::Kind::ParseError,
+                            "at offset 0: io error: " + std::generic_category().message(EISDIR)}));
+}
+
+TEST(ParseFile, FileThatCannotBeOpenedIsAnIoError) {
+  // A socket has metadata but cannot be opened as a file, whoever runs the test.
+  const TempDir dir;
+  const fs::path path = dir.path() / "socket";
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+  EXPECT_EQ(error_text(parse_file(path)), "IO error: " + std::generic_category().message(ENXIO));
+  close(fd);
+}
+
+TEST(ParseEmptyInput, FailsAtOffsetZero) {
+  const char* expected =
+      "Failed to parse save file: at offset 0: io error: failed to fill whole buffer";
+  const TempDir dir;
+  EXPECT_EQ(error_text(parse_file(dir.file("empty.sav", {}))), expected);
+  EXPECT_EQ(error_text(parse_bytes({})), expected);
+}
+
+}  // namespace
+}  // namespace stockrill
