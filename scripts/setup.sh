@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libcli11-dev libuv1-dev
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev libbenchmark-dev
 )
 
 missing=()

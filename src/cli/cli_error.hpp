@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace stockrill {
+
+// A failure of a command run, reported by the caller as "Error: {}" with exit
+// status 1. `message` is the one-line display text.
+struct CliError {
+  std::string message;
+};
+
+}  // namespace stockrill

@@ -1,0 +1,246 @@
+#include "cli/command_line.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "stockpiles/filters.hpp"
+
+namespace stockrill {
+namespace {
+
+constexpr std::string_view program_name = "stockrill";
+
+// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above
+// U+10FFFF.
+bool is_utf8(std::string_view text) {
+  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    char32_t code_point = lead;
+    if (lead >= 0x80) {
+      if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code_point = lead & 0x1Fu;
+      } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code_point = lead & 0x0Fu;
+      } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code_point = lead & 0x07u;
+      } else {
+        return false;
+      }
+      if (text.size() - i < length) return false;
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        code_point = (code_point << 6) | (next & 0x3Fu);
+      }
+      if (code_point < smallest[length] || code_point > 0x10FFFF ||
+          (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+const CLI::Validator utf8_text(
+    [](std::string& value) { return is_utf8(value) ? std::string() : "not valid UTF-8"; }, "",
+    "UTF-8");
+
+// CLI11 flags keep the last of repeated occurrences; here every option is given at most once.
+CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& value,
+                      const std::string& help) {
+  return command.add_flag(names, value, help)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+CLI::Option* add_text_option(CLI::App& command, const std::string& name,
+                             const std::string& value_name, std::optional<std::string>& value,
+                             const std::string& help) {
+  return command
+      .add_option_function<std::string>(
+          name, [&value](const std::string& text) { value = text; }, help)
+      ->type_name(value_name)
+      ->check(utf8_text);
+}
+
+void exclude_each_other(CLI::Option* first, CLI::Option* second) {
+  first->excludes(second);
+  second->excludes(first);
+}
+
+// The filter options shared by parse and watch, declared after the command's own arguments.
+void add_filter_options(CLI::App& command, FilterArgs& filters) {
+  CLI::Option_group& group = *command.add_option_group("FilterArgs");
+  CLI::Option* public_only =
+      add_flag(group, "--public", filters.public_, "Only public stockpiles (non-reserve)");
+  exclude_each_other(public_only,
+                     add_flag(group, "--reserves", filters.reserves, "Only reserve stockpiles"));
+  add_text_option(group, "--hex", "HEX", filters.hex, "Filter by hex name (e.g., TerminusHex)");
+  add_text_option(group, "--type", "STOCKPILE_TYPE", filters.stockpile_type,
+                  "Filter by stockpile type (e.g., Seaport, StorageFacility)");
+  group
+      .add_option_function<std::string>(
+          "--faction",
+          [&filters](const std::string& text) {
+            std::expected<Faction, std::string> faction = parse_faction(text);
+            if (!faction) throw CLI::ValidationError("--faction", faction.error());
+            filters.faction = *faction;
+          },
+          "Filter by faction: C/Colonial or W/Warden (case-insensitive)")
+      ->type_name("FACTION");
+}
+
+bool takes_no_value(const CLI::Option& option) { return option.get_items_expected_max() == 0; }
+
+std::string name_of(const CLI::App& command, const CLI::App& program) {
+  if (&command == &program) return std::string(program_name);
+  return std::string(program_name) + " " + command.get_name();
+}
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : formatter_(std::make_shared<CLI::Formatter>()),
+      app_("Foxhole save file parser - extracts stockpile data", std::string(program_name)) {
+  app_.formatter(formatter_);
+  app_.set_help_flag("-h,--help", "Print help");
+  app_.set_version_flag("-V,--version", std::string(version_line), "Print version");
+  app_.require_subcommand(1);
+
+  parse_command_ = app_.add_subcommand(
+      "parse",
+      "Parse a .sav file and output stockpiles as JSON (reads from stdin if no file given)");
+  parse_command_
+      ->add_option_function<std::string>(
+          "FILE", [this](const std::string& file) { parse_args_.file = file; },
+          "Path to the .sav file (omit to read from stdin)")
+      ->type_name("");
+  add_flag(*parse_command_, "-c,--compact", parse_args_.compact,
+           "Output compact JSON (no pretty printing)");
+  add_flag(*parse_command_, "--with-items", parse_args_.with_items, "Only stockpiles with items");
+  add_filter_options(*parse_command_, parse_args_.filters);
+
+  watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
+  watch_command_
+      ->add_option_function<std::string>(
+          "FILE", [this](const std::string& file) { watch_args_.file = file; },
+          "Path to the .sav file")
+      ->type_name("")
+      ->required();
+  watch_command_->add_option("-p,--poll", watch_args_.poll, "Poll interval in seconds")
+      ->type_name("POLL")
+      ->default_str("1.0");
+  CLI::Option* diff = add_flag(*watch_command_, "--diff", watch_args_.diff,
+                               "Only output stockpiles that changed (any field)");
+  exclude_each_other(diff, add_flag(*watch_command_, "--diff-items", watch_args_.diff_items,
+                                    "Only output stockpiles where items changed"));
+  add_filter_options(*watch_command_, watch_args_.filters);
+
+  version_command_ = app_.add_subcommand("version", "Print version information");
+
+  help_command_ =
+      app_.add_subcommand("help", "Print this message or the help of the given subcommand");
+  help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
+      ->type_name("")
+      ->check(CLI::IsMember({"parse", "watch", "version", "help"}));
+}
+
+// CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
+// were the next argument. Here a flag takes no value at all and "--option=" gives the option the
+// empty text, so each "--name=value" is checked against the option it names, in the command that
+// is being parsed, and handed on as two arguments. This walk also notes the command named, and
+// refuses an unknown one, which CLI11 would report only as a missing subcommand.
+std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std::string>& argv) {
+  std::vector<std::string> arguments;
+  const CLI::App* command = &app_;
+  bool is_value = false;
+  for (std::size_t i = 1; i < argv.size(); ++i) {
+    const std::string& argument = argv[i];
+    if (is_value) {
+      is_value = false;
+      arguments.push_back(argument);
+    } else if (argument == "--") {
+      arguments.insert(arguments.end(), argv.begin() + static_cast<std::ptrdiff_t>(i), argv.end());
+      break;
+    } else if (argument.starts_with("--")) {
+      const std::size_t equals = argument.find('=');
+      const std::string name = argument.substr(0, equals);
+      const CLI::Option* option = command->get_option_no_throw(name);
+      if (option == nullptr || equals == std::string::npos) {
+        is_value = option != nullptr && !takes_no_value(*option);
+        arguments.push_back(argument);
+      } else if (takes_no_value(*option)) {
+        throw CLI::ArgumentMismatch(name + " takes no value, but was given '" +
+                                    argument.substr(equals + 1) + "'");
+      } else {
+        arguments.push_back(name);
+        arguments.push_back(argument.substr(equals + 1));
+      }
+    } else if (argument.size() > 1 && argument.front() == '-') {
+      // A group of short flags, possibly ending in an option whose value is attached or follows.
+      for (std::size_t k = 1; k < argument.size(); ++k) {
+        const CLI::Option* option = command->get_option_no_throw(std::string{'-', argument[k]});
+        if (option == nullptr) break;
+        if (!takes_no_value(*option)) {
+          is_value = k + 1 == argument.size();
+          break;
+        }
+      }
+      arguments.push_back(argument);
+    } else {
+      if (command == &app_) {
+        for (const CLI::App* subcommand :
+             {parse_command_, watch_command_, version_command_, help_command_}) {
+          if (subcommand->get_name() == argument) command = subcommand;
+        }
+        if (command == &app_) {
+          throw CLI::ExtrasError("the subcommand '" + argument + "' wasn't recognized",
+                                 CLI::ExitCodes::ExtrasError);
+        }
+        named_command_ = command;
+      }
+      arguments.push_back(argument);
+    }
+  }
+  return arguments;
+}
+
+Command CommandLine::parse(const std::vector<std::string>& argv) {
+  std::vector<std::string> arguments = arguments_for_parser(argv);
+  // CLI11 takes the arguments last first.
+  std::reverse(arguments.begin(), arguments.end());
+  app_.parse(arguments);
+
+  if (parse_command_->parsed()) return parse_args_;
+  if (watch_command_->parsed()) return watch_args_;
+  if (version_command_->parsed()) return VersionArgs{};
+  if (help_command_->parsed()) throw CLI::CallForHelp();
+  throw CLI::RequiredError("a subcommand is required but one was not provided",
+                           CLI::ExitCodes::RequiredError);
+}
+
+std::string CommandLine::help_of(const CLI::App& command) const {
+  return formatter_->make_help(&command, name_of(command, app_), CLI::AppFormatMode::Normal);
+}
+
+std::string CommandLine::help() const {
+  if (named_command_ != help_command_) return help_of(*named_command_);
+  if (help_topic_.empty()) return help_of(app_);
+  return help_of(*app_.get_subcommand(help_topic_));
+}
+
+std::string CommandLine::usage() const {
+  return formatter_->make_usage(named_command_, name_of(*named_command_, app_));
+}
+
+}  // namespace stockrill

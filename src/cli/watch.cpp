@@ -1,0 +1,117 @@
+#include "cli/watch.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cli/change_records.hpp"
+#include "cli/channel.hpp"
+#include "cli/directory_notifier.hpp"
+#include "cli/interrupt_handler.hpp"
+#include "cli/standard_streams.hpp"
+#include "cli/watch_target.hpp"
+#include "cli/watch_timing.hpp"
+#include "stockpiles/parse.hpp"
+#include "stockpiles/stockpile_json.hpp"
+
+namespace stockrill {
+namespace {
+
+std::optional<DiffMode> diff_mode(const WatchArgs& args) {
+  if (args.diff) return DiffMode::AnyField;
+  if (args.diff_items) return DiffMode::ItemsOnly;
+  return std::nullopt;
+}
+
+// The whole line goes out at once, so a reader never sees part of it. A failed write is ignored:
+// the next change writes the next line.
+void print_stockpiles(const std::vector<Stockpile>& stockpiles) {
+  std::string line = write_stockpiles(stockpiles, JsonStyle::Compact);
+  line.push_back('\n');
+  [[maybe_unused]] const auto written = write_standard_output(line);
+}
+
+void print_watch_error(const std::string& description) {
+  const std::string line = "Watch error: " + description + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// The stockpiles of the file that pass the filters; a failed read (the game may be halfway
+// through writing the file) is dropped, and the next change tries again.
+std::optional<std::vector<Stockpile>> read_stockpiles(const WatchArgs& args) {
+  auto stockpiles = parse_file(args.file);
+  if (!stockpiles) return std::nullopt;
+  return apply_filters(std::move(*stockpiles), args.filters, false);
+}
+
+bool concerns_target(const std::vector<NotifierEvent>& events,
+                     const std::optional<std::filesystem::path>& target_name) {
+  return std::ranges::any_of(events, [&](const NotifierEvent& event) {
+    if (event.kind != EventKind::Settled) return false;
+    const std::optional<std::filesystem::path> name = final_name(event.path);
+    if (!name || !target_name) return !name && !target_name;
+    return name->native() == target_name->native();
+  });
+}
+
+}  // namespace
+
+std::expected<void, CliError> run_watch(const WatchArgs& args) {
+  // Shared with the interrupt handler, which outlives this run.
+  const auto keep_running = std::make_shared<std::atomic<bool>>(true);
+  if (auto installed = install_interrupt_handler([keep_running] { keep_running->store(false); });
+      !installed) {
+    return std::unexpected(CliError{"Error setting Ctrl-C handler: " + installed.error()});
+  }
+
+  const std::optional<DiffMode> mode = diff_mode(args);
+  PreviousByKey previous_by_key;
+
+  if (auto stockpiles = read_stockpiles(args)) {
+    print_stockpiles(*stockpiles);
+    if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
+  }
+
+  auto [sender, receiver] = make_channel<WatchBatch>();
+  auto notifier = DirectoryNotifier::create(debounce_period_ms(args.poll), std::move(sender));
+  if (!notifier) return std::unexpected(CliError{"Failed to create watcher: " + notifier.error()});
+  if (auto watching = notifier->watch(watch_target(args.file)); !watching) {
+    return std::unexpected(CliError{"Failed to watch path: " + watching.error()});
+  }
+  const std::optional<std::filesystem::path> target_name = final_name(args.file);
+
+  while (keep_running->load()) {
+    const auto deadline = receive_deadline(std::chrono::steady_clock::now());
+    auto batch = deadline ? receiver.receive_until(*deadline) : receiver.receive();
+    if (!batch) {
+      if (batch.error() == ReceiveFailure::Closed) break;
+      continue;
+    }
+    if (const auto* error = std::get_if<NotifierError>(&*batch)) {
+      print_watch_error(error->description);
+      continue;
+    }
+    if (!concerns_target(std::get<std::vector<NotifierEvent>>(*batch), target_name)) continue;
+
+    auto stockpiles = read_stockpiles(args);
+    if (!stockpiles) continue;
+    if (!mode) {
+      print_stockpiles(*stockpiles);
+      continue;
+    }
+    const std::vector<Stockpile> changed =
+        changed_stockpiles(std::move(*stockpiles), previous_by_key, *mode);
+    if (!changed.empty()) print_stockpiles(changed);
+  }
+  return {};
+}
+
+}  // namespace stockrill

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace stockrill {
+
+// The directory whose entries tell of changes to `file`: its parent ("." for a bare file name),
+// or `file` itself when it has no parent (a root). Relative paths stay relative.
+std::filesystem::path watch_target(const std::filesystem::path& file);
+
+// The final component of `path` when that is a name; absent for a root and for a path ending
+// in ".." or made of "." alone. Trailing separators and "." components are passed over.
+std::optional<std::filesystem::path> final_name(const std::filesystem::path& path);
+
+}  // namespace stockrill

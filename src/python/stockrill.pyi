@@ -1,0 +1,83 @@
+# Types of the stockrill extension module. The dictionary types below exist for type checkers
+# only; the module returns plain dicts and lists. Import them under `typing.TYPE_CHECKING`.
+from typing import List, Optional, Sequence, type_check_only
+
+from typing_extensions import Literal, NotRequired, TypedDict
+
+__all__ = ["parse_save", "parse_save_bytes", "info", "cli_main"]
+
+@type_check_only
+class Coords(TypedDict):
+    # None for a coordinate that is not a finite number.
+    x: Optional[float]
+    y: Optional[float]
+
+@type_check_only
+class StockpileItem(TypedDict):
+    code: str
+    quantity: int
+    crated: bool
+
+@type_check_only
+class Tech(TypedDict, total=False):
+    # Upgrade levels from 0 to 255; only the levels that the map item's type stores are present.
+    ProvisionalGarrison: int
+    SmallGarrison: int
+    LargeGarrison: int
+    T1Garrison: int
+    T2Garrison: int
+    T3Garrison: int
+    ArtilleryGarrison: int
+    T1SupportBunkers: int
+    T3SupportBunkers: int
+    Deployment: int
+    AdvancedBunkers: int
+    RadioStation: int
+    ArtilleryShelter: int
+    Industry: int
+    OccupiedTown: int
+    Fortifications: int
+
+@type_check_only
+class Stockpile(TypedDict):
+    # Empty for the public stockpile of a map item.
+    name: str
+    type: str
+    faction: Literal["Colonial", "Warden"]
+    hex: NotRequired[str]
+    coords: NotRequired[Coords]
+    is_reserve: bool
+    items: List[StockpileItem]
+    # Only on public stockpiles.
+    tech: NotRequired[Tech]
+    # RFC 3339 in UTC, such as "2024-03-05T17:04:09Z"; None when the save has no valid time.
+    timestamp: Optional[str]
+    errors: NotRequired[List[str]]
+
+@type_check_only
+class Info(TypedDict):
+    implementation: str
+    version: str
+
+def parse_save(
+    path: str,
+    *,
+    public: bool = False,
+    reserves: bool = False,
+    hex: Optional[str] = None,
+    stockpile_type: Optional[str] = None,
+    faction: Optional[str] = None,
+    with_items: bool = False,
+) -> List[Stockpile]: ...
+def parse_save_bytes(
+    data: bytes,
+    *,
+    public: bool = False,
+    reserves: bool = False,
+    hex: Optional[str] = None,
+    stockpile_type: Optional[str] = None,
+    faction: Optional[str] = None,
+    with_items: bool = False,
+) -> List[Stockpile]: ...
+def info() -> Info: ...
+def cli_main(argv: Sequence[str]) -> int: ...

@@ -1,0 +1,316 @@
+"""End-to-end tests of the stand-alone `stockrill` command: command line, parse and version."""
+
+import json
+import os
+import subprocess
+from datetime import datetime
+from pathlib import Path
+
+import pytest
+
+import foxhole_save as fs
+
+SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
+SAMPLE_BYTES = SAMPLE.read_bytes()
+MISSING = "missing.sav"
+
+
+def run(exe, *args, stdin=b"", cwd=None, **popen):
+    """Runs the command to its end; `stdin` None leaves standard input to `popen`."""
+    if stdin is not None:
+        popen["input"] = stdin
+    return subprocess.run([str(exe), *args], capture_output=True, cwd=cwd, timeout=30, **popen)
+
+
+def compact(data):
+    return json.dumps(data, ensure_ascii=False, separators=(",", ":")).encode() + b"\n"
+
+
+def pretty(data):
+    return json.dumps(data, ensure_ascii=False, indent=2).encode() + b"\n"
+
+
+@pytest.fixture(scope="module")
+def sample_stockpiles(stockrill_exe):
+    result = run(stockrill_exe, "parse", "-c", str(SAMPLE))
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout)
+
+
+# ---------------------------------------------------------------------------
+# parse: input forms and layouts
+
+
+def test_file_stdin_and_compact_give_the_same_document(stockrill_exe, sample_stockpiles):
+    by_file = run(stockrill_exe, "parse", str(SAMPLE))
+    by_stdin = run(stockrill_exe, "parse", stdin=SAMPLE_BYTES)
+    short = run(stockrill_exe, "parse", "-c", str(SAMPLE))
+    long = run(stockrill_exe, "parse", "--compact", str(SAMPLE))
+
+    assert by_file.stdout == by_stdin.stdout == pretty(sample_stockpiles)
+    assert short.stdout == long.stdout == compact(sample_stockpiles)
+    assert len(sample_stockpiles) > 1
+    for result in (by_file, by_stdin, short, long):
+        assert (result.returncode, result.stderr) == (0, b"")
+
+
+def test_empty_selection_prints_an_empty_array_in_both_layouts(stockrill_exe, tmp_path):
+    save = tmp_path / "empty.sav"
+    save.write_bytes(fs.build([], []).to_bytes())
+    assert run(stockrill_exe, "parse", str(save)).stdout == b"[]\n"
+    assert run(stockrill_exe, "parse", "-c", str(save)).stdout == b"[]\n"
+
+
+def test_dash_is_a_file_name_not_standard_input(stockrill_exe, tmp_path, sample_stockpiles):
+    (tmp_path / "-").write_bytes(SAMPLE_BYTES)
+    result = run(stockrill_exe, "parse", "-c", "-", cwd=tmp_path)
+    assert (result.returncode, json.loads(result.stdout)) == (0, sample_stockpiles)
+
+
+def test_file_path_need_not_be_utf8(stockrill_exe, tmp_path, sample_stockpiles):
+    name = b"\xffsave.sav"
+    (tmp_path / os.fsdecode(name)).write_bytes(SAMPLE_BYTES)
+    result = run(stockrill_exe, b"parse", b"-c", name, cwd=tmp_path)
+    assert (result.returncode, json.loads(result.stdout)) == (0, sample_stockpiles)
+
+
+@pytest.mark.parametrize("before, after", [
+    (["--public", "FILE"], ["FILE", "--public"]),
+    (["-c", "--faction", "w", "FILE"], ["FILE", "--faction", "w", "-c"]),
+    (["--hex", "TerminusHex", "FILE"], ["FILE", "--hex=TerminusHex"]),
+    (["--type", "Seaport", "--with-items", "FILE"], ["--with-items", "FILE", "--type=Seaport"]),
+])
+def test_options_may_stand_before_or_after_the_file(stockrill_exe, before, after):
+    def parse(args):
+        result = run(stockrill_exe, "parse", *[str(SAMPLE) if a == "FILE" else a for a in args])
+        assert result.returncode == 0, result.stderr
+        return result.stdout
+
+    assert parse(before) == parse(after)
+
+
+def test_empty_value_after_equals_is_the_empty_text(stockrill_exe):
+    # The file argument must not be taken as the value of "--hex=".
+    result = run(stockrill_exe, "parse", "--hex=", str(SAMPLE))
+    assert (result.returncode, result.stdout) == (0, b"[]\n")
+
+
+# ---------------------------------------------------------------------------
+# parse: filters on the example save
+
+def is_public(s):
+    return not s["is_reserve"]
+
+
+FILTERS = [
+    ([], lambda s: True),
+    (["--public"], is_public),
+    (["--reserves"], lambda s: s["is_reserve"]),
+    (["--faction", "c"], lambda s: s["faction"] == "Colonial"),
+    (["--faction", "Colonial"], lambda s: s["faction"] == "Colonial"),
+    (["--faction=WARDEN"], lambda s: s["faction"] == "Warden"),
+    (["--hex", "TerminusHex"], lambda s: s.get("hex") == "TerminusHex"),
+    (["--hex", "terminushex"], lambda s: False),
+    (["--type", "seaport"], lambda s: s["type"] == "Seaport"),
+    (["--type", "StorageFacility", "--public"], lambda s: s["type"] == "StorageFacility" and is_public(s)),
+    (["--with-items"], lambda s: s["items"] != []),
+    (["--reserves", "--faction", "W", "--with-items"],
+     lambda s: s["is_reserve"] and s["faction"] == "Warden" and s["items"] != []),
+]
+
+
+@pytest.mark.parametrize("args, keep", FILTERS, ids=[" ".join(a) or "none" for a, _ in FILTERS])
+def test_filters_keep_the_matching_stockpiles_in_order(stockrill_exe, sample_stockpiles, args, keep):
+    expected = [s for s in sample_stockpiles if keep(s)]
+    if args:
+        # The example save has stockpiles on both sides of every filter.
+        assert len(expected) < len(sample_stockpiles)
+    result = run(stockrill_exe, "parse", "-c", str(SAMPLE), *args)
+    assert (result.returncode, result.stderr) == (0, b"")
+    assert json.loads(result.stdout) == expected
+
+
+# ---------------------------------------------------------------------------
+# Command-line errors: status 2, the parser's report with a usage line, no input read
+
+COMMAND_LINE_ERRORS = [
+    (["bogus"], "bogus"),
+    (["parse", "--bogus", MISSING], "--bogus"),
+    (["parse", MISSING, "other.sav"], "other.sav"),
+    (["parse", MISSING, "--hex"], "--hex"),
+    (["parse", "--public=true", MISSING], "--public"),
+    (["parse", "--compact=", MISSING], "--compact"),
+    (["parse", "--public", "--reserves", MISSING], "--reserves"),
+    (["parse", "--reserves", MISSING, "--public"], "--public"),
+    (["watch", "--diff", "--diff-items", MISSING], "--diff-items"),
+    (["parse", "--public", "--public", MISSING], "--public"),
+    (["parse", "-c", "--compact", MISSING], "--compact"),
+    (["parse", "--hex", "A", "--hex", "B", MISSING], "--hex"),
+    (["watch", "-p", "1", "--poll", "2", MISSING], "--poll"),
+    (["parse", "--faction", "x", MISSING], "invalid faction 'x' (expected C/Colonial or W/Warden)"),
+    (["parse", "--faction", "Col"], "invalid faction 'col' (expected C/Colonial or W/Warden)"),
+    (["parse", "--hex", b"\xff", MISSING], "--hex"),
+    (["parse", "--type", b"Sea\xc0\xafport", MISSING], "--type"),
+    (["watch", "--poll", "abc", MISSING], "abc"),
+    (["parse", "--poll", "2", MISSING], "--poll"),
+    (["watch", "-c", MISSING], "-c"),
+    (["watch", "--with-items", MISSING], "--with-items"),
+    (["watch"], "FILE"),
+    (["parse", "-V"], "-V"),
+    (["help", "bogus"], "bogus"),
+]
+
+
+@pytest.mark.parametrize("args, report", COMMAND_LINE_ERRORS,
+                         ids=[" ".join(a if isinstance(a, str) else repr(a) for a in args)
+                              for args, _ in COMMAND_LINE_ERRORS])
+def test_command_line_errors_end_with_status_2_before_any_input(stockrill_exe, tmp_path, args, report):
+    # A save on standard input and no missing.sav: had the command run, it would have printed
+    # stockpiles or "File not found".
+    result = run(stockrill_exe, *args, stdin=SAMPLE_BYTES, cwd=tmp_path)
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert report.encode() in result.stderr
+    assert b"Usage: stockrill" in result.stderr
+    assert b"File not found" not in result.stderr
+
+
+def test_no_arguments_show_the_help_as_an_error(stockrill_exe):
+    result = run(stockrill_exe)
+    assert (result.returncode, result.stdout) == (2, b"")
+    assert result.stderr == run(stockrill_exe, "--help").stdout
+
+
+# ---------------------------------------------------------------------------
+# Help and version: standard output, status 0
+
+PARSE_HELP = [
+    "Parse a .sav file and output stockpiles as JSON (reads from stdin if no file given)",
+    "Usage: stockrill parse [OPTIONS] [FILE]", "FILE", "Path to the .sav file (omit to read from stdin)",
+    "-c,--compact", "Output compact JSON (no pretty printing)",
+    "--with-items", "Only stockpiles with items",
+]
+WATCH_HELP = [
+    "Watch a .sav file for changes and output NDJSON",
+    "Usage: stockrill watch [OPTIONS] FILE", "FILE", "Path to the .sav file",
+    "-p,--poll POLL", "1.0", "Poll interval in seconds",
+    "--diff", "Only output stockpiles that changed (any field)",
+    "--diff-items", "Only output stockpiles where items changed",
+]
+FILTER_HELP = [
+    "FilterArgs",
+    "--public", "Only public stockpiles (non-reserve)",
+    "--reserves", "Only reserve stockpiles",
+    "--hex HEX", "Filter by hex name (e.g., TerminusHex)",
+    "--type STOCKPILE_TYPE", "Filter by stockpile type (e.g., Seaport, StorageFacility)",
+    "--faction FACTION", "Filter by faction: C/Colonial or W/Warden (case-insensitive)",
+]
+TOP_HELP = [
+    "Foxhole save file parser - extracts stockpile data",
+    "Usage: stockrill", "-V,--version",
+    "parse", "Parse a .sav file",
+    "watch", "Watch a .sav file",
+    "version", "Print version information",
+    "help",
+]
+HELP_REQUESTS = [
+    (["--help"], TOP_HELP),
+    (["-h"], TOP_HELP),
+    (["help"], TOP_HELP),
+    (["parse", "--help"], PARSE_HELP + FILTER_HELP),
+    (["help", "parse"], PARSE_HELP + FILTER_HELP),
+    (["watch", "-h"], WATCH_HELP + FILTER_HELP),
+    (["version", "--help"], ["Print version information", "Usage: stockrill version"]),
+]
+
+
+@pytest.mark.parametrize("args, texts", HELP_REQUESTS, ids=[" ".join(a) for a, _ in HELP_REQUESTS])
+def test_help_lists_the_declarations_in_order(stockrill_exe, args, texts):
+    result = run(stockrill_exe, *args, stdin=SAMPLE_BYTES)
+    assert (result.returncode, result.stderr) == (0, b"")
+    help_text = result.stdout.decode()
+    position = 0
+    for text in texts:
+        found = help_text.find(text, position)
+        assert found >= 0, "%r missing or out of order in:\n%s" % (text, help_text)
+        position = found + len(text)
+
+
+@pytest.mark.parametrize("args", [["-V"], ["--version"], ["version"]])
+def test_version(stockrill_exe, args):
+    result = run(stockrill_exe, *args)
+    assert (result.returncode, result.stdout, result.stderr) == (0, b"stockrill 0.3.0\n", b"")
+
+
+def test_valid_watch_command_lines_reach_the_command(stockrill_exe, tmp_path):
+    # Watching a directory that does not exist fails in the command (status 1), after the
+    # command line was accepted.
+    result = run(stockrill_exe, "watch", "--poll=-1", "--diff", "--faction", "w", "--hex", "A",
+                 str(tmp_path / "no-such-dir" / "save.sav"))
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.startswith(b"Error: ")
+
+
+# ---------------------------------------------------------------------------
+# Failures of the command: "Error: {}" on standard error, status 1, nothing on standard output
+
+def close_stdin():
+    os.close(0)
+
+
+FAILURES = [
+    (["parse", MISSING], {}, b"Error: File not found: missing.sav\n"),
+    (["parse"], {"stdin": b""},
+     b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n"),
+    (["parse"], {"stdin": None, "preexec_fn": close_stdin},
+     b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n"),
+    (["parse", "--public"], {"stdin": SAMPLE_BYTES[:len(SAMPLE_BYTES) // 2]},
+     b"Error: Failed to parse save file: at offset "),
+]
+
+
+@pytest.mark.parametrize("args, popen, error", FAILURES,
+                         ids=["missing file", "empty stdin", "closed stdin", "truncated stdin"])
+def test_failures_print_one_error_line(stockrill_exe, tmp_path, args, popen, error):
+    result = run(stockrill_exe, *args, cwd=tmp_path, **popen)
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.startswith(error)
+    assert result.stderr.count(b"\n") == 1
+
+
+# ---------------------------------------------------------------------------
+# Standard output that cannot be written
+
+@pytest.fixture(scope="module")
+def large_save(tmp_path_factory):
+    """A save whose JSON is far larger than a pipe's buffer."""
+    stockpile = fs.Stockpile(items=[("Item%d" % i, i) for i in range(20)])
+    items = [fs.MapItem("StorageFacility", "TerminusHex", (0.5, 0.5), datetime(2025, 3, 14), stockpile=stockpile)
+             for _ in range(300)]
+    path = tmp_path_factory.mktemp("large") / "large.sav"
+    path.write_bytes(fs.build(items, []).to_bytes())
+    return path
+
+
+def test_closed_pipe_ends_quietly_with_status_1(stockrill_exe, large_save):
+    process = subprocess.Popen([str(stockrill_exe), "parse", str(large_save)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    process.stdout.close()
+    error = process.stderr.read()
+    assert process.wait(timeout=30) == 1
+    assert error == b""
+
+
+def test_closed_standard_output_ends_quietly_with_status_1(stockrill_exe):
+    result = subprocess.run([str(stockrill_exe), "parse", str(SAMPLE)], stdin=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
+    assert (result.returncode, result.stderr) == (1, b"")
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+def test_full_device_is_reported(stockrill_exe):
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([str(stockrill_exe), "version"], stdout=full, stderr=subprocess.PIPE,
+                                timeout=30)
+    assert result.returncode == 1
+    assert result.stderr.startswith(b"Error: Failed to write to standard output: ")

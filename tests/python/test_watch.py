@@ -1,0 +1,235 @@
+"""End-to-end tests of `stockrill watch`: the real executable following a save in a temporary
+directory, its output read line by line through a pipe."""
+
+import datetime
+import json
+import os
+import queue
+import signal
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+import pytest
+
+import foxhole_save as fs
+
+POLL = "0.05"
+# Long enough for a change to settle (one to two polls) on a busy machine.
+LINE_TIMEOUT = 5.0
+QUIET = 0.6
+# The watch starts after the first read; a change before that gives no line.
+WATCH_START = 0.3
+
+T1 = datetime.datetime(2025, 3, 14, 18, 42, 7)
+T2 = datetime.datetime(2025, 3, 14, 18, 45, 0)
+
+
+# Items of equal quantity keep their stored order, so a swap of these two shows in the output.
+def seaport(stamp=T1, public_items=(("Cloth", 100), ("Components", 100)), main_rifles=10):
+    return fs.MapItem(
+        "Seaport", "TerminusHex", (0.25, 0.5), stamp,
+        stockpile=fs.Stockpile(items=list(public_items)),
+        reserves=[fs.Reserve("Main", fs.Stockpile(item_crates=[("RifleW", main_rifles)]))])
+
+
+def depot():
+    return fs.MapItem("StorageFacility", "WestgateHex", (0.75, 0.125), T1,
+                      stockpile=fs.Stockpile(items=[("Concrete", 75)]))
+
+
+def save_bytes(colonial=None, warden=None) -> bytes:
+    colonial = [seaport()] if colonial is None else colonial
+    warden = [depot()] if warden is None else warden
+    return fs.build(colonial, warden).to_bytes()
+
+
+def rewrite(path: Path, data: bytes) -> None:
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def replace(path: Path, data: bytes) -> None:
+    temporary = path.with_name(path.name + ".tmp")
+    rewrite(temporary, data)
+    os.replace(temporary, path)
+
+
+class Watch:
+    """A running `stockrill watch` whose standard output is read line by line on a thread."""
+
+    def __init__(self, executable: Path, save: Path, *options: str):
+        self.process = subprocess.Popen(
+            [str(executable), "watch", "--poll", POLL, *options, save.name], cwd=save.parent,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines: "queue.Queue[bytes]" = queue.Queue()
+        self.first = None
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self) -> None:
+        for line in iter(self.process.stdout.readline, b""):
+            self.lines.put(line)
+
+    def next_line(self) -> list:
+        """The next line, which must be one complete JSON array ending in a newline."""
+        line = self.lines.get(timeout=LINE_TIMEOUT)
+        assert line.endswith(b"\n") and line.count(b"\n") == 1, line
+        value = json.loads(line)
+        assert isinstance(value, list)
+        return value
+
+    def assert_quiet(self) -> None:
+        with pytest.raises(queue.Empty):
+            line = self.lines.get(timeout=QUIET)
+            pytest.fail("unexpected line: %r" % line)
+
+    def interrupt(self):
+        """Sends Ctrl-C; gives the exit status and the seconds it took to end."""
+        start = time.monotonic()
+        self.process.send_signal(signal.SIGINT)
+        status = self.process.wait(timeout=5)
+        return status, time.monotonic() - start
+
+    def close(self) -> None:
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+@pytest.fixture
+def save(tmp_path: Path) -> Path:
+    path = tmp_path / "save.sav"
+    rewrite(path, save_bytes())
+    return path
+
+
+@pytest.fixture
+def start(stockrill_exe, save):
+    watches = []
+
+    def started(*options: str, first_line=True) -> Watch:
+        watch = Watch(stockrill_exe, save, *options)
+        watches.append(watch)
+        if first_line:
+            watch.first = watch.next_line()
+        time.sleep(WATCH_START)
+        return watch
+
+    yield started
+    for watch in watches:
+        watch.close()
+
+
+def by_name(stockpiles, name):
+    return [s for s in stockpiles if s["name"] == name]
+
+
+@pytest.mark.parametrize("write", [rewrite, replace], ids=["in place", "rename over"])
+def test_each_settled_change_prints_the_whole_list_once(start, save, write):
+    watch = start()
+    assert [s["type"] for s in watch.first] == ["Seaport", "Seaport", "StorageFacility"]
+
+    write(save, save_bytes(warden=[]))
+    assert [s["type"] for s in watch.next_line()] == ["Seaport", "Seaport"]
+    watch.assert_quiet()
+
+
+def test_a_burst_of_writes_prints_one_line(start, save):
+    watch = start()
+    for rifles in range(1, 6):
+        rewrite(save, save_bytes(colonial=[seaport(main_rifles=rifles)]))
+    assert by_name(watch.next_line(), "Main")[0]["items"][0]["quantity"] == 5
+    watch.assert_quiet()
+
+
+def test_other_files_of_the_directory_print_nothing(start, save):
+    watch = start()
+    rewrite(save.with_name("other.sav"), save_bytes(warden=[]))
+    replace(save.with_name("save.sav.bak"), save_bytes())
+    watch.assert_quiet()
+
+
+def test_filters_apply_to_every_line(start, save):
+    watch = start("--reserves")
+    assert [s["name"] for s in watch.first] == ["Main"]
+    rewrite(save, save_bytes(colonial=[seaport(main_rifles=3)]))
+    assert watch.next_line() == [dict(watch.first[0], items=[
+        {"code": "RifleW", "quantity": 3, "crated": True}])]
+
+
+def test_diff_prints_only_new_or_changed_stockpiles(start, save):
+    watch = start("--diff")
+    assert len(watch.first) == 3, "the first line is the whole list"
+
+    rewrite(save, save_bytes())
+    watch.assert_quiet()
+
+    rewrite(save, save_bytes(colonial=[seaport(main_rifles=11)]))
+    changed = watch.next_line()
+    assert [s["name"] for s in changed] == ["Main"]
+    assert changed[0]["items"] == [{"code": "RifleW", "quantity": 11, "crated": True}]
+
+    rewrite(save, save_bytes(colonial=[seaport(stamp=T2, main_rifles=11)]))
+    changed = watch.next_line()
+    assert [(s["type"], s["name"]) for s in changed] == [("Seaport", ""), ("Seaport", "Main")]
+    assert {s["timestamp"] for s in changed} == {"2025-03-14T18:45:00Z"}
+    watch.assert_quiet()
+
+
+def test_diff_items_ignores_the_time_stamp_but_not_the_item_order(start, save):
+    watch = start("--diff-items")
+    rewrite(save, save_bytes(colonial=[seaport(stamp=T2)]))
+    watch.assert_quiet()
+
+    swapped = seaport(public_items=(("Components", 100), ("Cloth", 100)))
+    rewrite(save, save_bytes(colonial=[swapped]))
+    changed = watch.next_line()
+    assert [(s["type"], s["name"]) for s in changed] == [("Seaport", "")]
+    assert [item["code"] for item in changed[0]["items"]] == ["Components", "Cloth"]
+
+
+@pytest.mark.parametrize("options", [(), ("--diff",)], ids=["full list", "all new under diff"])
+def test_a_failed_first_read_prints_nothing_until_the_file_can_be_read(start, save, options):
+    save.unlink()
+    watch = start(*options, first_line=False)
+    watch.assert_quiet()
+    rewrite(save, save_bytes())
+    assert [s["name"] for s in watch.next_line()] == ["", "Main", ""]
+
+
+def test_a_half_written_save_prints_nothing_and_the_next_complete_write_prints(start, save):
+    watch = start("--diff")
+    complete = save_bytes(colonial=[seaport(main_rifles=12)])
+    rewrite(save, complete[:len(complete) // 2])
+    watch.assert_quiet()
+    rewrite(save, complete)
+    assert [s["name"] for s in watch.next_line()] == ["Main"]
+
+
+def test_a_long_line_arrives_whole(start, save):
+    generated = fs.generate(seed=7, map_items=400)
+    watch = start()
+    rewrite(save, generated.to_bytes())
+    stockpiles = watch.next_line()
+    assert len(json.dumps(stockpiles)) > 256 * 1024, "longer than a pipe's buffer"
+
+
+def test_ctrl_c_ends_the_watch_with_success_promptly(start):
+    watch = start()
+    status, seconds = watch.interrupt()
+    assert status == 0
+    assert seconds < 0.5
+    assert watch.process.stderr.read() == b""
+
+
+def test_a_missing_directory_fails_before_printing(stockrill_exe, tmp_path):
+    result = subprocess.run([str(stockrill_exe), "watch", "missing-dir/save.sav"], cwd=tmp_path,
+                            capture_output=True, timeout=10)
+    assert result.returncode == 1
+    assert result.stdout == b""
+    assert result.stderr.startswith(b"Error: Failed to watch path: missing-dir: ")
+    assert result.stderr.endswith(b"\n") and result.stderr.count(b"\n") == 1
