@@ -45,7 +45,7 @@ stockrill::Save decoded_save() {
 }
 
 void count_input(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * save_bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(save_bytes.size()));
 }
 
 void floor_read_file(benchmark::State& state) {

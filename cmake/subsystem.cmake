@@ -18,6 +18,17 @@ if(STOCKRILL_SANITIZE)
   add_link_options(-fsanitize=${STOCKRILL_SANITIZE})
 endif()
 
+# A fuzz build instruments all code for libFuzzer's coverage and runs it under
+# the address and undefined-behaviour sanitizers; only the fuzzer links libFuzzer.
+if(STOCKRILL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "STOCKRILL_FUZZ needs clang (configure with CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # stockrill_subsystem(NAME SOURCES... [DEPENDS public... ] [PRIVATE_DEPENDS private...])
 function(stockrill_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})

@@ -30,18 +30,23 @@ bool is_zero_length(const StructType& type) {
 
 // Every element but a KeyHandleMap takes at least one byte, so a corrupt count
 // ends at the end of the input. Zero-length elements would not: their count is
-// held to the value's size so that it cannot drive an unbounded loop.
-void check_zero_length_count(std::uint32_t count, const PropertyTagFull& tag) {
+// held to the value's size, and the value's size bytes (starting at
+// `value_start`) must be in the input, so that neither the loop nor the list
+// outgrows the input.
+void check_zero_length_count(ReadContext& context, std::uint32_t count, const PropertyTagFull& tag,
+                             std::uint64_t value_start) {
   if (count > tag.size) {
     throw SaveReadError::other("container of zero-length elements counts " +
                                std::to_string(count) + " elements in " +
                                std::to_string(tag.size) + " bytes");
   }
+  context.reader.require(value_start + tag.size);
 }
 
 std::vector<StructValue> read_structs(ReadContext& context, const StructType& type,
-                                      std::uint32_t count, const PropertyTagFull& tag) {
-  if (is_zero_length(type)) check_zero_length_count(count, tag);
+                                      std::uint32_t count, const PropertyTagFull& tag,
+                                      std::uint64_t value_start) {
+  if (is_zero_length(type)) check_zero_length_count(context, count, tag, value_start);
   std::vector<StructValue> values;
   for (std::uint32_t i = 0; i < count; ++i) values.push_back(read_struct_value(context, type));
   return values;
@@ -70,20 +75,22 @@ ValueVec read_run(std::uint32_t count, Read read_one) {
 
 ValueArray read_array(ReadContext& context, const PropertyTagFull& tag) {
   const PropertyTagDataFull& element = *std::get<tag::Array>(tag.data.value).inner;
+  std::uint64_t start = context.position();
   std::uint32_t count = context.read_u32();
   if (const auto* s = std::get_if<tag::Struct>(&element.value)) {
     StructType type = array_struct_type(context, *s);
-    return {read_structs(context, type, count, tag)};
+    return {read_structs(context, type, count, tag, start)};
   }
   return {read_value_vec(context, element_type(element), tag.size - 4, count)};
 }
 
 ValueSet read_set(ReadContext& context, const PropertyTagFull& tag) {
   const PropertyTagDataFull& key = *std::get<tag::Set>(tag.data.value).key_type;
+  std::uint64_t start = context.position();
   context.read_u32();  // removed elements: counted, never stored
   std::uint32_t count = context.read_u32();
   if (const auto* s = std::get_if<tag::Struct>(&key.value)) {
-    return {read_structs(context, s->struct_type, count, tag)};
+    return {read_structs(context, s->struct_type, count, tag, start)};
   }
   return {read_value_vec(context, element_type(key), tag.size - 8, count)};
 }
@@ -96,11 +103,12 @@ std::vector<MapEntry> read_map(ReadContext& context, const PropertyTagFull& tag)
   };
   bool zero_length_keys = zero_length(*map.key_type);
   bool zero_length_entries = zero_length_keys && zero_length(*map.value_type);
+  std::uint64_t start = context.position();
   std::uint32_t removed = context.read_u32();
-  if (zero_length_keys) check_zero_length_count(removed, tag);
+  if (zero_length_keys) check_zero_length_count(context, removed, tag, start);
   for (std::uint32_t i = 0; i < removed; ++i) read_value(context, *map.key_type);
   std::uint32_t count = context.read_u32();
-  if (zero_length_entries) check_zero_length_count(count, tag);
+  if (zero_length_entries) check_zero_length_count(context, count, tag, start);
   std::vector<MapEntry> entries;
   for (std::uint32_t i = 0; i < count; ++i) {
     PropertyValue key = read_value(context, *map.key_type);

@@ -40,8 +40,12 @@ std::string describe_guid(const FGuid& g) {
 
 std::string describe_struct_type(const StructType& type) {
   std::string out(kStructKindNames[static_cast<std::size_t>(type.kind())]);
-  if (type.kind() == StructType::Kind::Raw) out += "(" + quoted(type.name().value_or("")) + ")";
-  if (type.kind() == StructType::Kind::Struct) out += "(" + optional_quoted(type.name()) + ")";
+  if (type.kind() == StructType::Kind::Raw || type.kind() == StructType::Kind::Struct) {
+    out += '(';
+    out += type.kind() == StructType::Kind::Raw ? quoted(type.name().value_or(""))
+                                                 : optional_quoted(type.name());
+    out += ')';
+  }
   return out;
 }
 

@@ -36,6 +36,12 @@ const std::uint8_t* ReplayReader::take_slow(std::size_t count) {
   return start;
 }
 
+void ReplayReader::require(std::uint64_t end) {
+  if (end <= size_) return;
+  fill(static_cast<std::size_t>(std::min<std::uint64_t>(end - pos_, SIZE_MAX)));
+  if (end > size_) throw SaveReadError::unexpected_end();
+}
+
 std::span<const std::uint8_t> ReplayReader::take_rest() {
   fill(SIZE_MAX);
   std::span<const std::uint8_t> rest(data_ + pos_, size_ - pos_);

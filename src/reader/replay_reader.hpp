@@ -44,6 +44,11 @@ class ReplayReader {
     return take_slow(count);
   }
 
+  // Makes sure the input reaches the absolute position `end`, pulling from the
+  // source as needed, without moving the cursor. When the input ends first,
+  // SaveReadError (Io, "failed to fill whole buffer") is thrown.
+  void require(std::uint64_t end);
+
   // Everything from the cursor to the end of the input.
   std::span<const std::uint8_t> take_rest();
 

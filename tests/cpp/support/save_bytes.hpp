@@ -1,7 +1,7 @@
 #pragma once
 
 // A tiny builder of save-file bytes for unit tests: little-endian primitives,
-// the format's strings, headers and older-form property tags.
+// the format's strings, headers and property tags of both forms.
 
 #include <cstdint>
 #include <cstring>
@@ -105,6 +105,39 @@ inline Bytes older_property(Engine engine, std::string_view name, std::string_vi
   b.u32(size < 0 ? static_cast<std::uint32_t>(value.size()) : static_cast<std::uint32_t>(size));
   b.u32(index).raw(fields);
   if (engine.at_least(4, 12)) b.u8(0);
+  return b.raw(value);
+}
+
+// The tag an older-form array of structs carries between its count and its
+// elements (engines 4.12 to 5.3); only its struct type name is used.
+inline Bytes inner_struct_tag(std::string_view struct_name) {
+  Bytes b;
+  b.str("Inner").str("StructProperty").u32(0).u32(0).str(struct_name).guid(0, 0, 0, 0);
+  return b.u8(0);
+}
+
+// A node of the type-name tree that tags of engine 5.4 and later carry.
+struct TypeNode {
+  std::string name;
+  std::vector<TypeNode> parameters = {};
+};
+
+inline Bytes type_tree(const TypeNode& node) {
+  Bytes b;
+  b.str(node.name).u32(static_cast<std::uint32_t>(node.parameters.size()));
+  for (const TypeNode& parameter : node.parameters) b.raw(type_tree(parameter));
+  return b;
+}
+
+// A newer-form tag followed by its value; `announced` holds what the flags
+// announce (index, then GUID). The size is the value's length unless given.
+inline Bytes newer_property(std::string_view name, const TypeNode& type, const Bytes& value,
+                            std::uint8_t flags = 0, const Bytes& announced = {},
+                            std::int64_t size = -1) {
+  Bytes b;
+  b.str(name).raw(type_tree(type));
+  b.u32(size < 0 ? static_cast<std::uint32_t>(value.size()) : static_cast<std::uint32_t>(size));
+  b.u8(flags).raw(announced);
   return b.raw(value);
 }
 

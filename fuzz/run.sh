@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the save reader's fuzzer with clang and runs it for SECONDS (default
+# 60) over a corpus seeded with example saves in both tag forms and, when the
+# shared folder is there, the small real saves. Fails on any finding; the
+# input that caused it is left in build/fuzz/findings/.
+#
+#   fuzz/run.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+
+# clang 16 cannot compile std::expected from GCC 12's libstdc++, so the fuzz
+# build uses libc++ (scripts/setup.sh installs both). Debian's libFuzzer runtime
+# itself is built against libstdc++, which is therefore linked as well; the two
+# share no types across libFuzzer's C entry point.
+export CC=${CC:-clang-16} CXX=${CXX:-clang++-16}
+
+build=build/fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++ -l:libstdc++.so.6" \
+  -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target read_save_fuzzer
+
+corpus=$build/corpus
+mkdir -p "$corpus" "$build/findings"
+if [[ ! -f $corpus/seed-older.sav ]]; then
+  .venv/bin/python tools/make_sample.py --out "$corpus/seed-older.sav" >/dev/null
+  .venv/bin/python tools/make_sample.py --newer-tags --out "$corpus/seed-newer.sav" >/dev/null
+  for seed in 1 2; do
+    .venv/bin/python tools/make_sample.py --generate --seed "$seed" --map-items 2 \
+      --out "$corpus/seed-generated-$seed.sav" >/dev/null
+  done
+  shared=../shared/ue-saves
+  if [[ -d $shared ]]; then
+    find "$shared" -name '*.sav' -size -65537c -print0 |
+      while IFS= read -r -d '' file; do
+        cp --no-preserve=mode "$file" "$corpus/seed-real-$(basename "$file")"
+      done
+  fi
+fi
+
+"$build/fuzz/read_save_fuzzer" "$corpus" -max_len=65536 -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/"
