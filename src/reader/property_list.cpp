@@ -67,6 +67,10 @@ Properties read_properties(ReadContext& context) {
     } else {
       std::uint64_t start = context.position();
       try {
+        // A value is decoded within its stated extent. Without that bound a
+        // corrupt value could read on to the end of the input before failing,
+        // and a file full of such values would cost quadratic time.
+        ReadLimit extent(context.reader, start + tag->size);
         value = read_property_value(context, *tag);
       } catch (const SaveReadError& error) {
         if (error.ends_read()) throw;

@@ -12,10 +12,10 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 }
 
 ReplayReader::ReplayReader(std::span<const std::uint8_t> bytes)
-    : data_(bytes.data()), size_(bytes.size()) {}
+    : data_(bytes.data()), size_(bytes.size()), end_(bytes.size()) {}
 
 ReplayReader::ReplayReader(ByteSource& source, std::size_t size_hint)
-    : data_(nullptr), size_(0), source_(&source), eof_(false) {
+    : data_(nullptr), size_(0), end_(0), source_(&source), eof_(false) {
   recorded_.reserve(size_hint + kBlock);
   data_ = recorded_.data();
 }
@@ -26,9 +26,9 @@ void ReplayReader::seek_to(std::uint64_t position) {
 }
 
 const std::uint8_t* ReplayReader::take_slow(std::size_t count) {
-  fill(count);
-  if (count > size_ - pos_) {
-    pos_ = size_;
+  fill(static_cast<std::size_t>(std::min<std::uint64_t>(count, limit_ - pos_)));
+  if (count > end_ - pos_) {
+    pos_ = end_;
     throw SaveReadError::unexpected_end();
   }
   const std::uint8_t* start = data_ + pos_;
@@ -37,9 +37,21 @@ const std::uint8_t* ReplayReader::take_slow(std::size_t count) {
 }
 
 void ReplayReader::require(std::uint64_t end) {
-  if (end <= size_) return;
-  fill(static_cast<std::size_t>(std::min<std::uint64_t>(end - pos_, SIZE_MAX)));
-  if (end > size_) throw SaveReadError::unexpected_end();
+  if (end <= end_) return;
+  if (end <= limit_) fill(static_cast<std::size_t>(std::min<std::uint64_t>(end - pos_, SIZE_MAX)));
+  if (end > end_) throw SaveReadError::unexpected_end();
+}
+
+std::uint64_t ReplayReader::narrow_to(std::uint64_t limit) {
+  std::uint64_t previous = limit_;
+  limit_ = std::min(limit_, limit);
+  update_end();
+  return previous;
+}
+
+void ReplayReader::restore_limit(std::uint64_t limit) {
+  limit_ = limit;
+  update_end();
 }
 
 std::span<const std::uint8_t> ReplayReader::take_rest() {
@@ -63,6 +75,7 @@ void ReplayReader::fill(std::size_t count) {
     }
     std::size_t got = source_->read_some(recorded_.data() + size_, recorded_.size() - size_);
     size_ += got;
+    update_end();
     if (got == 0) eof_ = true;
   }
 }

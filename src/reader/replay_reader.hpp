@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,6 +18,9 @@ namespace stockrill {
 // ByteSource the bytes are pulled in blocks into an owned record as reads need
 // them; a length read from the file never sizes an allocation beyond the bytes
 // that actually arrive.
+//
+// A limit can narrow the input to a window (a property value's stated extent):
+// reads past it fail as if the input ended there.
 class ReplayReader {
  public:
   explicit ReplayReader(std::span<const std::uint8_t> bytes);
@@ -36,7 +40,7 @@ class ReplayReader {
   // cursor moves to the end of the input and SaveReadError (Io, "failed to fill
   // whole buffer") is thrown.
   const std::uint8_t* take(std::size_t count) {
-    if (count <= size_ - pos_) {
+    if (count <= end_ - pos_) {
       const std::uint8_t* start = data_ + pos_;
       pos_ += count;
       return start;
@@ -52,18 +56,42 @@ class ReplayReader {
   // Everything from the cursor to the end of the input.
   std::span<const std::uint8_t> take_rest();
 
+  // Reads may not go past the absolute position `limit` until the previous
+  // limit, which this returns, is restored. A limit never widens the window.
+  std::uint64_t narrow_to(std::uint64_t limit);
+  void restore_limit(std::uint64_t limit);
+
  private:
   const std::uint8_t* take_slow(std::size_t count);
   // Pulls blocks from the source until `count` bytes lie ahead of the cursor or
   // the source is exhausted.
   void fill(std::size_t count);
 
+  // Where reads must stop: the recorded size or the limit, whichever is lower.
+  void update_end() { end_ = std::min<std::uint64_t>(size_, limit_); }
+
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  std::uint64_t limit_ = UINT64_MAX;
+  std::size_t end_;
   ByteSource* source_ = nullptr;
   std::vector<std::uint8_t> recorded_;
   bool eof_ = true;
+};
+
+// Narrows a reader to a window for as long as it lives.
+class ReadLimit {
+ public:
+  ReadLimit(ReplayReader& reader, std::uint64_t limit)
+      : reader_(reader), previous_(reader.narrow_to(limit)) {}
+  ~ReadLimit() { reader_.restore_limit(previous_); }
+  ReadLimit(const ReadLimit&) = delete;
+  ReadLimit& operator=(const ReadLimit&) = delete;
+
+ private:
+  ReplayReader& reader_;
+  std::uint64_t previous_;
 };
 
 }  // namespace stockrill

@@ -102,6 +102,34 @@ TEST(Robustness, HostileLengthsAllocateNothingNearTheirSize) {
   }
 }
 
+TEST(Robustness, ValuesAreDecodedWithinTheirStatedSize) {
+  // Each array claims two billion integers in an 8-byte value. Decoded without
+  // bound, every one would read the rest of the input before failing: the
+  // whole file would cost time quadratic in its length.
+  Bytes p;
+  const int count = 2000;
+  for (int i = 0; i < count; ++i) {
+    p.raw(older_property(kEngine, "A", "ArrayProperty", Bytes{}.str("IntProperty"),
+                         Bytes{}.u32(2000000000u).i32(i), static_cast<std::uint32_t>(i)));
+  }
+  Bytes bytes = test::save(kEngine, p);
+  std::size_t allocated = 0;
+  std::expected<Save, SaveReadFailure> save;
+  {
+    test::AllocationProbe probe;
+    save = test::read(bytes);
+    allocated = probe.total();
+  }
+  ASSERT_TRUE(save) << save.error().to_string();
+  ASSERT_EQ(save->properties.size(), static_cast<std::size_t>(count));
+  for (const PropertyEntry& entry : save->properties) {
+    EXPECT_TRUE(std::holds_alternative<prop::Raw>(entry.value.value));
+  }
+  // Unbounded decoding would allocate integers for the rest of the input for
+  // every property: about count * size / 2 bytes in all.
+  EXPECT_LT(allocated, bytes.size() * 20);
+}
+
 class TempFile {
  public:
   explicit TempFile(const Bytes& bytes) : file_(std::tmpfile()) {

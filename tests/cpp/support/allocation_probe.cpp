@@ -7,9 +7,11 @@
 namespace {
 std::atomic<bool> probing{false};
 std::atomic<std::size_t> largest_size{0};
+std::atomic<std::size_t> total_size{0};
 
 void* allocate(std::size_t size) {
   if (probing.load(std::memory_order_relaxed)) {
+    total_size.fetch_add(size, std::memory_order_relaxed);
     std::size_t seen = largest_size.load(std::memory_order_relaxed);
     while (size > seen && !largest_size.compare_exchange_weak(seen, size)) {
     }
@@ -30,9 +32,11 @@ namespace stockrill::test {
 
 AllocationProbe::AllocationProbe() {
   largest_size = 0;
+  total_size = 0;
   probing = true;
 }
 AllocationProbe::~AllocationProbe() { probing = false; }
 std::size_t AllocationProbe::largest() const { return largest_size.load(); }
+std::size_t AllocationProbe::total() const { return total_size.load(); }
 
 }  // namespace stockrill::test
