@@ -135,7 +135,7 @@ ValueVec read_value_vec(ReadContext& context, PropertyType element_type,
     case PropertyType::DoubleProperty:
       return read_run<vec::Double>(count, [&] { return c.read_f64(); });
     case PropertyType::BoolProperty:
-      return read_run<vec::Bool>(count, [&] { return c.read_bool(); });
+      return read_run<vec::Bool>(count, [&] { return vec::BoolElement{c.read_bool()}; });
     case PropertyType::ByteProperty:
       if (byte_length == count) {
         const std::uint8_t* bytes = c.reader.take(count);

@@ -7,9 +7,9 @@ namespace stockrill {
 namespace {
 
 PropertyType read_type(ReadContext& context) {
-  std::string name = context.read_string();
+  std::string_view name = context.read_string_view();
   std::optional<PropertyType> type = property_type_from_name(name);
-  if (!type) throw SaveReadError(SaveReadError::Kind::UnknownPropertyType, std::move(name));
+  if (!type) throw SaveReadError(SaveReadError::Kind::UnknownPropertyType, std::string(name));
   return *type;
 }
 
@@ -41,14 +41,14 @@ PropertyTagDataFull read_data(ReadContext& context, PropertyType type) {
     case PropertyType::BoolProperty:
       return {tag::Bool{context.read_bool()}};
     case PropertyType::ByteProperty: {
-      std::string enum_name = context.read_string();
+      std::string_view enum_name = context.read_string_view();
       if (enum_name == "None") return {tag::Byte{}};
-      return {tag::Byte{std::move(enum_name)}};
+      return {tag::Byte{std::string(enum_name)}};
     }
     case PropertyType::EnumProperty:
       return {tag::Enum{context.read_string(), std::nullopt}};
     case PropertyType::StructProperty: {
-      StructType struct_type = struct_type_from_name(context.read_string());
+      StructType struct_type = struct_type_from_name(context.read_string_view());
       return {tag::Struct{std::move(struct_type), context.read_guid()}};
     }
     case PropertyType::ArrayProperty:

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ class Properties {
   ~Properties();
 
   void insert(PropertyKey key, Property value);
+  void reserve(std::size_t count);
   const Property* find(std::string_view name, std::uint32_t index = 0) const;
 
   std::size_t size() const;
@@ -47,8 +49,9 @@ class Properties {
 
   std::vector<PropertyEntry> entries_;
   // Open-addressing table of entry positions plus one (0 is an empty slot);
-  // built only once a list is long enough for a linear scan to cost more.
-  std::vector<std::uint32_t> slots_;
+  // built only once a list is long enough for a linear scan to cost more, so
+  // that the many short lists of a save carry no more than a null pointer.
+  std::unique_ptr<std::vector<std::uint32_t>> slots_;
 };
 
 }  // namespace stockrill

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "reader/boxed.hpp"
 #include "reader/properties.hpp"
 #include "reader/struct_value.hpp"
 #include "reader/text.hpp"
@@ -45,7 +46,12 @@ using UInt16 = Tagged<std::vector<std::uint16_t>, struct UInt16Tag>;
 using UInt32 = Tagged<std::vector<std::uint32_t>, struct UInt32Tag>;
 using Float = Tagged<std::vector<float>, struct FloatTag>;
 using Double = Tagged<std::vector<double>, struct DoubleTag>;
-using Bool = Tagged<std::vector<bool>, struct BoolTag>;
+// One bool a byte (std::vector<bool> would make every vector variant larger).
+struct BoolElement {
+  bool value = false;
+  friend bool operator==(const BoolElement&, const BoolElement&) = default;
+};
+using Bool = Tagged<std::vector<BoolElement>, struct BoolTag>;
 using Enum = Tagged<std::vector<std::string>, struct EnumTag>;
 using Str = Tagged<std::vector<std::string>, struct StrTag>;
 using Text = Tagged<std::vector<stockrill::Text>, struct TextTag>;
@@ -74,7 +80,9 @@ struct ValueSet {
 
 struct MapEntry;
 
-// Alternatives of Property and PropertyValue.
+// Alternatives of Property and PropertyValue. The payloads that are large and
+// rare in saves (paths, texts, delegates) are boxed, so that every property of
+// the common small kinds stays small.
 namespace prop {
 using Int8 = Tagged<std::int8_t, struct Int8Tag>;
 using Int16 = Tagged<std::int16_t, struct Int16Tag>;
@@ -90,12 +98,12 @@ using Bool = Tagged<bool, struct BoolTag>;
 using Byte = Tagged<ByteValue, struct ByteTag>;
 using Enum = Tagged<std::string, struct EnumTag>;
 using Str = Tagged<std::string, struct StrTag>;
-using FieldPath = Tagged<stockrill::FieldPath, struct FieldPathTag>;
-using SoftObject = Tagged<SoftObjectPath, struct SoftObjectTag>;
+using FieldPath = Tagged<Boxed<stockrill::FieldPath>, struct FieldPathTag>;
+using SoftObject = Tagged<Boxed<SoftObjectPath>, struct SoftObjectTag>;
 using Name = Tagged<std::string, struct NameTag>;
 using Object = Tagged<std::string, struct ObjectTag>;  // the referenced object's path
-using Text = Tagged<stockrill::Text, struct TextTag>;
-using Delegate = Tagged<stockrill::Delegate, struct DelegateTag>;
+using Text = Tagged<Boxed<stockrill::Text>, struct TextTag>;
+using Delegate = Tagged<Boxed<stockrill::Delegate>, struct DelegateTag>;
 using MulticastDelegate = Tagged<std::vector<stockrill::Delegate>, struct MulticastDelegateTag>;
 using MulticastInlineDelegate =
     Tagged<std::vector<stockrill::Delegate>, struct MulticastInlineDelegateTag>;

@@ -36,7 +36,7 @@ Property read_other(ReadContext& context, const PropertyTagFull& tag, PropertyTy
     }
     case PropertyType::DelegateProperty: {
       std::string object = context.read_string();
-      return {prop::Delegate{{std::move(object), context.read_string()}}};
+      return {prop::Delegate{Delegate{std::move(object), context.read_string()}}};
     }
     case PropertyType::MulticastDelegateProperty:
       return {prop::MulticastDelegate{read_delegates(context)}};
@@ -59,7 +59,8 @@ std::optional<PropertyTagFull> read_tag(ReadContext& context) {
 
 Properties read_properties(ReadContext& context) {
   ReadContext::Nested level(context);
-  Properties properties;
+  std::vector<PropertyEntry>& read = context.list_buffer();
+  read.clear();
   while (std::optional<PropertyTagFull> tag = read_tag(context)) {
     Property value;
     if (contains_raw_struct(tag->data)) {
@@ -78,8 +79,12 @@ Properties read_properties(ReadContext& context) {
         value = read_raw(context, tag->size);
       }
     }
-    properties.insert(PropertyKey{tag->index, std::move(tag->name)}, std::move(value));
+    read.push_back(PropertyEntry{PropertyKey{tag->index, std::move(tag->name)}, std::move(value)});
   }
+  Properties properties;
+  properties.reserve(read.size());
+  for (PropertyEntry& entry : read) properties.insert(std::move(entry.key), std::move(entry.value));
+  read.clear();
   return properties;
 }
 

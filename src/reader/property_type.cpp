@@ -39,8 +39,12 @@ constexpr std::array<std::string_view, 27> kNames = {
 std::string_view to_string(PropertyType type) { return kNames[static_cast<std::size_t>(type)]; }
 
 std::optional<PropertyType> property_type_from_name(std::string_view name) {
+  if (name.empty()) return std::nullopt;
   for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (kNames[i] == name) return static_cast<PropertyType>(i);
+    // Length and first letter settle most candidates before a full comparison.
+    if (kNames[i].size() == name.size() && kNames[i][0] == name[0] && kNames[i] == name) {
+      return static_cast<PropertyType>(i);
+    }
   }
   return std::nullopt;
 }

@@ -14,25 +14,26 @@ void ReadContext::set_versions(FormatVersions versions) {
   versions_ = std::move(versions);
 }
 
-std::string ReadContext::read_string() {
+std::string_view ReadContext::read_string_view() {
   std::int32_t length = read_i32();
-  std::string text;
+  decoded_.clear();
   if (length > 0) {
     auto size = static_cast<std::size_t>(length);
     const std::uint8_t* bytes = reader.take(size);
     const void* zero = std::memchr(bytes, 0, size);
     if (zero != nullptr) size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
-    append_utf8_lossy(text, bytes, size);
+    if (is_ascii(bytes, size)) return {reinterpret_cast<const char*>(bytes), size};
+    append_utf8_lossy(decoded_, bytes, size);
   } else if (length < 0) {
     std::size_t units = static_cast<std::size_t>(-static_cast<std::int64_t>(length));
     const std::uint8_t* bytes = reader.take(units * 2);
     std::size_t count = 0;
     while (count < units && (bytes[2 * count] | bytes[2 * count + 1]) != 0) ++count;
-    if (!append_utf16le(text, bytes, count)) {
+    if (!append_utf16le(decoded_, bytes, count)) {
       throw SaveReadError::other("string is not valid UTF-16 (unpaired surrogate)");
     }
   }
-  return text;
+  return decoded_;
 }
 
 }  // namespace stockrill

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "reader/fguid.hpp"
 #include "reader/nesting.hpp"
+#include "reader/property.hpp"
 #include "reader/replay_reader.hpp"
 #include "reader/save_header.hpp"
 #include "reader/save_read_error.hpp"
@@ -78,7 +81,17 @@ class ReadContext {
   // The format's string: a signed 32-bit length, 0 for the empty text, positive
   // for that many UTF-8 bytes, negative for that many UTF-16LE code units. The
   // text ends at the first zero byte or unit within the stated length.
-  std::string read_string();
+  std::string read_string() { return std::string(read_string_view()); }
+  // The same, as a view that stays valid until the next read: ASCII text, the
+  // common case, is not copied at all.
+  std::string_view read_string_view();
+
+  // A buffer for the entries of the property list being read at the current
+  // nesting level. It is reused from list to list, so that each finished list
+  // is allocated once, at its exact size.
+  std::vector<PropertyEntry>& list_buffer() {
+    return list_buffers_[static_cast<std::size_t>(depth_)];
+  }
 
   // Counts one level of recursion for as long as it lives; throws when the
   // bound is passed.
@@ -113,6 +126,8 @@ class ReadContext {
   std::optional<FormatVersions> versions_;
   Flags flags_;
   int depth_ = 0;
+  std::array<std::vector<PropertyEntry>, kMaxNesting + 1> list_buffers_;
+  std::string decoded_;  // the text behind read_string_view when it had to be decoded
 };
 
 }  // namespace stockrill

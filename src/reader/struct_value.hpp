@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "reader/boxed.hpp"
 #include "reader/fguid.hpp"
 #include "reader/properties.hpp"
 #include "reader/struct_type.hpp"
@@ -129,12 +130,15 @@ struct PerPlatformFloat {
 };
 
 // The value of a struct property: one alternative per fixed layout (in the
-// order of StructType::Kind) and `Properties` for a nested property list.
+// order of StructType::Kind) and `Properties` for a nested property list. The
+// large layouts are boxed, so that the common values (vectors, date-times,
+// nested lists) stay small.
 struct StructValue {
-  std::variant<FGuid, DateTime, Timespan, Vector2D, Vector, Vector4, IntVector, Box, Box2D,
-               IntPoint, Quat, Rotator, LinearColor, Color, SoftObjectPath, SoftClassPath,
-               GameplayTagContainer, UniqueNetIdRepl, KeyHandleMap, RichCurveKey,
-               SkeletalMeshSamplingLODBuiltData, PerPlatformFloat, Properties>
+  std::variant<FGuid, DateTime, Timespan, Vector2D, Vector, Vector4, IntVector, Boxed<Box>,
+               Boxed<Box2D>, IntPoint, Quat, Rotator, LinearColor, Color, Boxed<SoftObjectPath>,
+               Boxed<SoftClassPath>, GameplayTagContainer, Boxed<UniqueNetIdRepl>, KeyHandleMap,
+               RichCurveKey, Boxed<SkeletalMeshSamplingLODBuiltData>, PerPlatformFloat,
+               Properties>
       value;
   friend bool operator==(const StructValue&, const StructValue&) = default;
 };

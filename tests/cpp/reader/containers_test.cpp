@@ -69,7 +69,7 @@ TEST(ArrayProperty, ReadsEachVectorForm) {
       {"UInt32Property", Bytes{}.u32(1).u32(4000000000u), {vec::UInt32{{4000000000u}}}},
       {"FloatProperty", Bytes{}.u32(1).f32(0.5f), {vec::Float{{0.5f}}}},
       {"DoubleProperty", Bytes{}.u32(1).f64(0.25), {vec::Double{{0.25}}}},
-      {"BoolProperty", Bytes{}.u32(3).u8(0).u8(1).u8(2), {vec::Bool{{false, true, true}}}},
+      {"BoolProperty", Bytes{}.u32(3).u8(0).u8(1).u8(2), {vec::Bool{{{false}, {true}, {true}}}}},
       {"ByteProperty", Bytes{}.u32(3).u8(1).u8(2).u8(3), {vec::Byte{{1, 2, 3}}}},
       // Count 3 in 19 bytes: not three plain bytes, so three strings.
       {"ByteProperty",

@@ -38,7 +38,7 @@ inline Property str(std::string text) { return {prop::Str{std::move(text)}}; }
 inline Property name(std::string text) { return {prop::Name{std::move(text)}}; }
 inline Property enum_value(std::string text) { return {prop::Enum{std::move(text)}}; }
 inline Property object(std::string path) { return {prop::Object{std::move(path)}}; }
-inline Property text() { return {prop::Text{}}; }
+inline Property text() { return {prop::Text{Text{}}}; }
 
 inline StructValue nested_value(Properties properties) { return {std::move(properties)}; }
 // A struct property holding a nested property list.
