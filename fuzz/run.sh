@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the save reader's fuzzer with clang and runs it for SECONDS (default
-# 60) over a corpus seeded with example saves in both tag forms and, when the
-# shared folder is there, the small real saves. Fails on any finding; the
-# input that caused it is left in build/fuzz/findings/.
+# Builds the fuzzers with clang and runs each for SECONDS (default 60) over a
+# corpus seeded with example saves in both tag forms and, when the shared folder
+# is there, the small real saves: first the save reader alone, then the whole
+# parse pipeline with its JSON output. Fails on any finding; the input that
+# caused it is left in build/fuzz/findings/.
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -19,7 +20,7 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++ -l:libstdc++.so.6" \
   -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target read_save_fuzzer
+cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
@@ -39,5 +40,7 @@ if [[ ! -f $corpus/seed-older.sav ]]; then
   fi
 fi
 
-"$build/fuzz/read_save_fuzzer" "$corpus" -max_len=65536 -max_total_time="$seconds" -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/"
+for fuzzer in read_save parse_bytes; do
+  "$build/fuzz/${fuzzer}_fuzzer" "$corpus" -max_len=65536 -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$fuzzer-"
+done

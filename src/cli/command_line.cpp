@@ -7,7 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/command_arguments.hpp"
 #include "stockpiles/filters.hpp"
+#include "stockpiles/table_writer.hpp"
+#include "stockpiles/totals.hpp"
 
 namespace stockrill {
 namespace {
@@ -100,6 +103,41 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
       ->type_name("FACTION");
 }
 
+// The arguments of parse, which totals shares, declared before the filter options.
+void add_parse_options(CLI::App& command, ParseArgs& args) {
+  command
+      .add_option_function<std::string>(
+          "FILE", [&args](const std::string& file) { args.file = path_from_argument(file); },
+          "Path to the .sav file (omit to read from stdin)")
+      ->type_name("");
+  add_flag(command, "-c,--compact", args.compact, "Output compact JSON (no pretty printing)");
+  add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
+  command
+      .add_option_function<std::string>(
+          "--format",
+          [&args](const std::string& text) {
+            if (text == "json") {
+              args.table.reset();
+            } else if (text == "tsv") {
+              args.table = TableFormat::Tsv;
+            } else if (text == "csv") {
+              args.table = TableFormat::Csv;
+            } else {
+              throw CLI::ValidationError(
+                  "--format", "invalid format '" + text + "' (expected json, tsv or csv)");
+            }
+          },
+          "Output format: json, or tsv or csv for spreadsheets")
+      ->type_name("FORMAT")
+      ->default_str("json");
+  command
+      .add_option_function<std::string>(
+          "--catalog",
+          [&args](const std::string& file) { args.catalog = path_from_argument(file); },
+          "Item catalog (JSON) that adds item names, categories and units")
+      ->type_name("CATALOG");
+}
+
 bool takes_no_value(const CLI::Option& option) { return option.get_items_expected_max() == 0; }
 
 std::string name_of(const CLI::App& command, const CLI::App& program) {
@@ -116,24 +154,41 @@ CommandLine::CommandLine()
   app_.set_help_flag("-h,--help", "Print help");
   app_.set_version_flag("-V,--version", std::string(version_line), "Print version");
   app_.require_subcommand(1);
+  // On Windows CLI11 would also take "/name" as an option, and so an absolute path as FILE.
+  app_.allow_windows_style_options(false);
 
   parse_command_ = app_.add_subcommand(
       "parse",
       "Parse a .sav file and output stockpiles as JSON (reads from stdin if no file given)");
-  parse_command_
-      ->add_option_function<std::string>(
-          "FILE", [this](const std::string& file) { parse_args_.file = file; },
-          "Path to the .sav file (omit to read from stdin)")
-      ->type_name("");
-  add_flag(*parse_command_, "-c,--compact", parse_args_.compact,
-           "Output compact JSON (no pretty printing)");
-  add_flag(*parse_command_, "--with-items", parse_args_.with_items, "Only stockpiles with items");
+  add_parse_options(*parse_command_, parse_args_);
   add_filter_options(*parse_command_, parse_args_.filters);
+
+  totals_command_ = app_.add_subcommand(
+      "totals",
+      "Total the stockpiles' items per item code and output them as JSON (reads from stdin if "
+      "no file given)");
+  add_parse_options(*totals_command_, totals_args_.options);
+  totals_command_
+      ->add_option_function<std::string>(
+          "--by",
+          [this](const std::string& text) {
+            if (text == "hex") {
+              totals_args_.by = TotalsGrouping::Hex;
+            } else if (text == "stockpile") {
+              totals_args_.by = TotalsGrouping::Stockpile;
+            } else {
+              throw CLI::ValidationError(
+                  "--by", "invalid grouping '" + text + "' (expected hex or stockpile)");
+            }
+          },
+          "Group the totals by hex or by stockpile")
+      ->type_name("BY");
+  add_filter_options(*totals_command_, totals_args_.options.filters);
 
   watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
   watch_command_
       ->add_option_function<std::string>(
-          "FILE", [this](const std::string& file) { watch_args_.file = file; },
+          "FILE", [this](const std::string& file) { watch_args_.file = path_from_argument(file); },
           "Path to the .sav file")
       ->type_name("")
       ->required();
@@ -152,7 +207,7 @@ CommandLine::CommandLine()
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "watch", "version", "help"}));
+      ->check(CLI::IsMember({"parse", "totals", "watch", "version", "help"}));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
@@ -200,7 +255,7 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
     } else {
       if (command == &app_) {
         for (const CLI::App* subcommand :
-             {parse_command_, watch_command_, version_command_, help_command_}) {
+             {parse_command_, totals_command_, watch_command_, version_command_, help_command_}) {
           if (subcommand->get_name() == argument) command = subcommand;
         }
         if (command == &app_) {
@@ -222,6 +277,7 @@ Command CommandLine::parse(const std::vector<std::string>& argv) {
   app_.parse(arguments);
 
   if (parse_command_->parsed()) return parse_args_;
+  if (totals_command_->parsed()) return totals_args_;
   if (watch_command_->parsed()) return watch_args_;
   if (version_command_->parsed()) return VersionArgs{};
   if (help_command_->parsed()) throw CLI::CallForHelp();

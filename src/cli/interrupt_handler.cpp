@@ -1,5 +1,14 @@
 #include "cli/interrupt_handler.hpp"
 
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,13 +16,37 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <system_error>
 #include <thread>
-#include <utility>
+#endif
 
 namespace stockrill {
 namespace {
+
+#ifdef _WIN32
+
+// Set once, before the handler routine is registered, and never freed: the routine may run on
+// the system's thread at any time until the process ends.
+std::atomic<const std::function<void()>*> interrupt_action{nullptr};
+
+// Windows runs each console control routine on a new thread of its own. Ctrl-Break counts as an
+// interrupt too: it is the event that a parent program can send to one process group, where
+// Ctrl-C reaches every process of the console. Closing the console, logging off and shutting
+// down keep their default, which ends the process.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  (*interrupt_action.load())();
+  return TRUE;
+}
+
+std::expected<void, std::string> install(std::function<void()> action) {
+  interrupt_action.store(new std::function<void()>(std::move(action)));
+  if (!SetConsoleCtrlHandler(on_console_event, TRUE)) {
+    return std::unexpected(std::system_category().message(static_cast<int>(GetLastError())));
+  }
+  return {};
+}
+
+#else
 
 // A signal handler may only call async-signal-safe functions, so it just writes one byte into
 // this pipe; the waiting thread reads the bytes and runs the action outside the handler.
@@ -42,15 +75,7 @@ void run_actions(int read_end, const std::function<void()>& action) {
   close(read_end);
 }
 
-std::mutex install_mutex;
-bool installed = false;
-
-}  // namespace
-
-std::expected<void, std::string> install_interrupt_handler(std::function<void()> action) {
-  const std::lock_guard lock(install_mutex);
-  if (installed) return std::unexpected(std::string("the Ctrl-C handler is already installed"));
-
+std::expected<void, std::string> install(std::function<void()> action) {
   std::array<int, 2> ends{};
   if (pipe(ends.data()) != 0) return std::unexpected(system_message(errno));
   const auto [read_end, write_end] = ends;
@@ -78,8 +103,22 @@ std::expected<void, std::string> install_interrupt_handler(std::function<void()>
     close(write_end);
     return std::unexpected(system_message(error));
   }
-  installed = true;
   return {};
+}
+
+#endif
+
+std::mutex install_mutex;
+bool installed = false;
+
+}  // namespace
+
+std::expected<void, std::string> install_interrupt_handler(std::function<void()> action) {
+  const std::lock_guard lock(install_mutex);
+  if (installed) return std::unexpected(std::string("the Ctrl-C handler is already installed"));
+  auto result = install(std::move(action));
+  if (result) installed = true;
+  return result;
 }
 
 }  // namespace stockrill

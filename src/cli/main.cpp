@@ -1,8 +1,6 @@
 #include <csignal>
-#include <cstdio>
-#include <string>
-#include <vector>
 
+#include "cli/command_arguments.hpp"
 #include "cli/run_cli.hpp"
 #include "cli/standard_streams.hpp"
 
@@ -15,10 +13,11 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  const auto result = stockrill::run_cli(std::vector<std::string>(argv, argv + argc));
+  stockrill::use_binary_standard_streams();
+  const auto result = stockrill::run_cli(stockrill::command_arguments(argc, argv));
   if (result) return 0;
   if (!stockrill::standard_output_closed()) {
-    std::fprintf(stderr, "Error: %s\n", result.error().message.c_str());
+    stockrill::write_standard_error("Error: " + result.error().message + "\n");
   }
   return 1;
 }

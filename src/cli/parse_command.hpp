@@ -6,6 +6,7 @@
 
 #include "cli/cli_error.hpp"
 #include "stockpiles/filters.hpp"
+#include "stockpiles/table_writer.hpp"
 
 namespace stockrill {
 
@@ -15,11 +16,15 @@ struct ParseArgs {
   bool compact = false;
   bool with_items = false;
   FilterArgs filters;
+  // Absent: JSON.
+  std::optional<TableFormat> table;
+  // Absent: items are written with their codes only.
+  std::optional<std::filesystem::path> catalog;
 };
 
 // Prints the stockpiles of the save that pass the filters as one JSON document (pretty, or
-// compact on request) and a newline on standard output. Nothing is printed unless the whole
-// document was built.
+// compact on request) and a newline, or as a table, on standard output. Nothing is printed
+// unless the whole document was built.
 std::expected<void, CliError> run_parse(const ParseArgs& args);
 
 }  // namespace stockrill

@@ -8,6 +8,7 @@
 #include "cli/command_line.hpp"
 #include "cli/parse_command.hpp"
 #include "cli/standard_streams.hpp"
+#include "cli/totals_command.hpp"
 #include "cli/watch.hpp"
 
 namespace stockrill {
@@ -41,6 +42,9 @@ Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>&
 
 struct Dispatch {
   std::expected<void, CliError> operator()(const ParseArgs& args) const { return run_parse(args); }
+  std::expected<void, CliError> operator()(const TotalsArgs& args) const {
+    return run_totals(args);
+  }
   std::expected<void, CliError> operator()(const WatchArgs& args) const { return run_watch(args); }
   std::expected<void, CliError> operator()(const VersionArgs&) const {
     return write_standard_output(std::string(version_line) + "\n");

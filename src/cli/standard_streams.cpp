@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -18,31 +19,92 @@ namespace {
 
 constexpr int input_fd = 0;
 constexpr int output_fd = 1;
+constexpr int error_fd = 2;
 
 std::atomic<bool> output_closed{false};
 
-CliError system_error(int error) { return CliError{std::generic_category().message(error)}; }
-
 #ifdef _WIN32
-// Without binary mode the C runtime turns "\n" into "\r\n" on output and stops reading input at
-// a Ctrl-Z byte.
-void use_binary_mode(int fd) { _setmode(fd, _O_BINARY); }
+// The C runtime gives EINVAL for a pipe whose reading end was closed; the operating system's own
+// code tells it apart (ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine).
+std::error_code errno_code() {
+  const unsigned long code = _doserrno;
+  if (code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED || code == ERROR_BROKEN_PIPE) {
+    return std::make_error_code(std::errc::broken_pipe);
+  }
+  return {errno, std::generic_category()};
+}
+
 long read_some(void* buffer, std::size_t size) {
   return _read(input_fd, buffer, static_cast<unsigned>(size));
 }
-long write_some(const void* buffer, std::size_t size) {
-  return _write(output_fd, buffer, static_cast<unsigned>(size));
+long write_some(int fd, const void* buffer, std::size_t size) {
+  return _write(fd, buffer, static_cast<unsigned>(size));
+}
+
+HANDLE console_of(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
+  return handle;
+}
+
+// Invalid UTF-8 becomes U+FFFD.
+std::wstring utf16_of(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(length));
+  return wide;
+}
+
+std::error_code write_console(HANDLE console, std::string_view text) {
+  const std::wstring wide = utf16_of(text);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    if (!WriteConsoleW(console, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) {
+      return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    rest.remove_prefix(written);
+  }
+  return {};
 }
 #else
-void use_binary_mode(int) {}
+std::error_code errno_code() { return {errno, std::generic_category()}; }
+
 long read_some(void* buffer, std::size_t size) { return ::read(input_fd, buffer, size); }
-long write_some(const void* buffer, std::size_t size) { return ::write(output_fd, buffer, size); }
+long write_some(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
 #endif
+
+// The error of a failed write; empty once the whole text is written.
+std::error_code write_all(int fd, std::string_view text) {
+#ifdef _WIN32
+  if (const HANDLE console = console_of(fd)) return write_console(console, text);
+#endif
+  while (!text.empty()) {
+    const long count = write_some(fd, text.data(), text.size());
+    if (count >= 0) {
+      text.remove_prefix(static_cast<std::size_t>(count));
+    } else if (errno != EINTR) {
+      return errno_code();
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
+#ifdef _WIN32
+// In text mode the C runtime writes "\n" as "\r\n" and ends input at a Ctrl-Z byte.
+void use_binary_standard_streams() {
+  for (const int fd : {input_fd, output_fd, error_fd}) _setmode(fd, _O_BINARY);
+}
+#else
+void use_binary_standard_streams() {}
+#endif
+
 std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
-  use_binary_mode(input_fd);
   std::vector<std::uint8_t> input;
   std::array<std::uint8_t, 65536> block;
   while (true) {
@@ -54,25 +116,22 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
     } else if (errno == EBADF) {
       return input;
     } else if (errno != EINTR) {
-      return std::unexpected(system_error(errno));
+      return std::unexpected(CliError{errno_code().message()});
     }
   }
 }
 
 std::expected<void, CliError> write_standard_output(std::string_view text) {
-  use_binary_mode(output_fd);
-  while (!text.empty()) {
-    const long count = write_some(text.data(), text.size());
-    if (count >= 0) {
-      text.remove_prefix(static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      const int error = errno;
-      if (error == EPIPE || error == EBADF) output_closed = true;
-      return std::unexpected(
-          CliError{"Failed to write to standard output: " + system_error(error).message});
-    }
+  const std::error_code error = write_all(output_fd, text);
+  if (!error) return {};
+  if (error == std::errc::broken_pipe || error == std::errc::bad_file_descriptor) {
+    output_closed = true;
   }
-  return {};
+  return std::unexpected(CliError{"Failed to write to standard output: " + error.message()});
+}
+
+void write_standard_error(std::string_view text) {
+  [[maybe_unused]] const std::error_code error = write_all(error_fd, text);
 }
 
 bool standard_output_closed() { return output_closed; }

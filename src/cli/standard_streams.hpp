@@ -9,14 +9,25 @@
 
 namespace stockrill {
 
-// The bytes of standard input up to its end, unchanged on every platform. An interrupted read is
-// retried; a closed standard input reads as empty. A read failure carries the operating system's
-// description of the error.
+// Where the C runtime tells text from binary streams (Windows), puts standard input, output and
+// error in binary mode, for the C and C++ streams as well: a save on standard input arrives byte
+// for byte, and "\n" goes out as "\n" on every platform. Called once, before anything is read
+// or written.
+void use_binary_standard_streams();
+
+// The bytes of standard input up to its end, unchanged. An interrupted read is retried; a closed
+// standard input reads as empty. A read failure carries the operating system's description of
+// the error.
 std::expected<std::vector<std::uint8_t>, CliError> read_standard_input();
 
-// Writes the whole text to standard output, byte for byte on every platform. The bytes go
-// straight to the operating system, so a failure is reported here and not lost at exit.
+// Writes the whole UTF-8 text to standard output, byte for byte. The bytes go straight to the
+// operating system, so a failure is reported here and not lost at exit. A Windows console is
+// given the text as UTF-16, the one form in which it shows every character whatever its code
+// page.
 std::expected<void, CliError> write_standard_output(std::string_view text);
+
+// The same for standard error. A failure is dropped: there is nowhere left to report it.
+void write_standard_error(std::string_view text);
 
 // True once a write to standard output has failed because nothing takes the output any more: the
 // reading end of the pipe was closed (`stockrill parse save.sav | head -c 10`) or standard output

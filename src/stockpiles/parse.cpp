@@ -4,7 +4,13 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
-#include <type_traits>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "reader/byte_source.hpp"
 #include "reader/read_save.hpp"
@@ -17,21 +23,44 @@ namespace {
 // The path as the caller gave it, readable whatever bytes it holds.
 std::string display_text(const std::filesystem::path& path) {
   std::string text;
-  if constexpr (std::is_same_v<std::filesystem::path::value_type, char>) {
-    const std::string& native = path.native();
-    append_utf8_lossy(text, reinterpret_cast<const std::uint8_t*>(native.data()), native.size());
-  } else {
-    const std::u8string utf8 = path.u8string();
-    text.assign(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  }
+#ifdef _WIN32
+  // Windows paths are UTF-16; the user typed them in that form.
+  const std::u8string utf8 = path.u8string();
+  text.assign(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+#else
+  const std::string& native = path.native();
+  append_utf8_lossy(text, reinterpret_cast<const std::uint8_t*>(native.data()), native.size());
+#endif
   return text;
 }
 
-std::FILE* open_for_reading(const std::filesystem::path& path) {
+// Opens a file for binary reading, or gives the platform's description of why
+// it could not be opened.
+std::expected<std::FILE*, std::string> open_for_reading(const std::filesystem::path& path) {
 #ifdef _WIN32
-  return _wfopen(path.c_str(), L"rb");
+  // The game saves by renaming a new file over the old one; sharing delete and
+  // write access lets that rename go through while we read.
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return std::unexpected(std::system_category().message(static_cast<int>(GetLastError())));
+  }
+  int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (descriptor == -1) {
+    CloseHandle(handle);
+    return std::unexpected(std::generic_category().message(EBADF));
+  }
+  std::FILE* file = _fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    _close(descriptor);
+    return std::unexpected(std::generic_category().message(errno));
+  }
+  return file;
 #else
-  return std::fopen(path.c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::unexpected(std::generic_category().message(errno));
+  return file;
 #endif
 }
 
@@ -68,12 +97,9 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(
     return std::unexpected(StockpileError{StockpileError::Kind::FileNotFound, display_text(path)});
   }
 
-  const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
-  if (!file) {
-    const int open_error = errno;
-    return std::unexpected(
-        StockpileError{StockpileError::Kind::Io, std::generic_category().message(open_error)});
-  }
+  std::expected<std::FILE*, std::string> opened = open_for_reading(path);
+  if (!opened) return std::unexpected(StockpileError{StockpileError::Kind::Io, opened.error()});
+  const std::unique_ptr<std::FILE, FileCloser> file(*opened);
 
   // A size that cannot be had only costs the cursor some growth of its record.
   std::size_t size_hint = 0;

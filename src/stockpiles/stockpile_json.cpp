@@ -5,7 +5,7 @@
 namespace stockrill {
 namespace {
 
-void write_item(JsonWriter& json, const StockpileItem& item) {
+void write_item(JsonWriter& json, const StockpileItem& item, const Catalog* catalog) {
   json.begin_object();
   json.key("code");
   json.string(item.code);
@@ -13,6 +13,8 @@ void write_item(JsonWriter& json, const StockpileItem& item) {
   json.integer(item.quantity);
   json.key("crated");
   json.boolean(item.crated);
+  const CatalogEntry* entry = catalog != nullptr ? catalog->find(item.code) : nullptr;
+  write_catalog_members(json, entry, crate_units(item, entry));
   json.end_object();
 }
 
@@ -27,7 +29,7 @@ void write_tech(JsonWriter& json, const Tech& tech) {
 }
 
 // Members in this fixed order; keys are never sorted.
-void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile) {
+void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const Catalog* catalog) {
   json.begin_object();
   json.key("name");
   json.string(stockpile.name);
@@ -52,7 +54,7 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile) {
   json.boolean(stockpile.is_reserve);
   json.key("items");
   json.begin_array();
-  for (const StockpileItem& item : stockpile.items) write_item(json, item);
+  for (const StockpileItem& item : stockpile.items) write_item(json, item, catalog);
   json.end_array();
   if (stockpile.tech) {
     json.key("tech");
@@ -75,18 +77,35 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile) {
 
 }  // namespace
 
-std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style) {
+std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
+                             const Catalog* catalog) {
   std::string out;
   JsonWriter json(out, style);
   json.begin_array();
-  for (const Stockpile& stockpile : stockpiles) write_stockpile_object(json, stockpile);
+  for (const Stockpile& stockpile : stockpiles) write_stockpile_object(json, stockpile, catalog);
   json.end_array();
   return out;
 }
 
+void write_catalog_members(JsonWriter& json, const CatalogEntry* entry,
+                           std::optional<std::int64_t> units) {
+  if (entry != nullptr) {
+    json.key("name");
+    json.string(entry->name);
+    if (entry->category) {
+      json.key("category");
+      json.string(*entry->category);
+    }
+  }
+  if (units) {
+    json.key("units");
+    json.integer(*units);
+  }
+}
+
 void write_stockpile(const Stockpile& stockpile, JsonStyle style, int depth, std::string& out) {
   JsonWriter json(out, style, depth);
-  write_stockpile_object(json, stockpile);
+  write_stockpile_object(json, stockpile, nullptr);
 }
 
 }  // namespace stockrill

@@ -13,13 +13,15 @@ import foxhole_save as fs
 SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
 SAMPLE_BYTES = SAMPLE.read_bytes()
 MISSING = "missing.sav"
+# With STOCKRILL_WINDOWS_EXE set, the commands run the Windows build under Wine (conftest.py).
+UNDER_WINE = bool(os.environ.get("STOCKRILL_WINDOWS_EXE"))
 
 
-def run(exe, *args, stdin=b"", cwd=None, **popen):
+def run(command, *args, stdin=b"", cwd=None, **popen):
     """Runs the command to its end; `stdin` None leaves standard input to `popen`."""
     if stdin is not None:
         popen["input"] = stdin
-    return subprocess.run([str(exe), *args], capture_output=True, cwd=cwd, timeout=30, **popen)
+    return subprocess.run([*command, *args], capture_output=True, cwd=cwd, timeout=30, **popen)
 
 
 def compact(data):
@@ -31,8 +33,8 @@ def pretty(data):
 
 
 @pytest.fixture(scope="module")
-def sample_stockpiles(stockrill_exe):
-    result = run(stockrill_exe, "parse", "-c", str(SAMPLE))
+def sample_stockpiles(stockrill_command):
+    result = run(stockrill_command, "parse", "-c", str(SAMPLE))
     assert result.returncode == 0, result.stderr
     return json.loads(result.stdout)
 
@@ -41,11 +43,11 @@ def sample_stockpiles(stockrill_exe):
 # parse: input forms and layouts
 
 
-def test_file_stdin_and_compact_give_the_same_document(stockrill_exe, sample_stockpiles):
-    by_file = run(stockrill_exe, "parse", str(SAMPLE))
-    by_stdin = run(stockrill_exe, "parse", stdin=SAMPLE_BYTES)
-    short = run(stockrill_exe, "parse", "-c", str(SAMPLE))
-    long = run(stockrill_exe, "parse", "--compact", str(SAMPLE))
+def test_file_stdin_and_compact_give_the_same_document(stockrill_command, sample_stockpiles):
+    by_file = run(stockrill_command, "parse", str(SAMPLE))
+    by_stdin = run(stockrill_command, "parse", stdin=SAMPLE_BYTES)
+    short = run(stockrill_command, "parse", "-c", str(SAMPLE))
+    long = run(stockrill_command, "parse", "--compact", str(SAMPLE))
 
     assert by_file.stdout == by_stdin.stdout == pretty(sample_stockpiles)
     assert short.stdout == long.stdout == compact(sample_stockpiles)
@@ -54,23 +56,38 @@ def test_file_stdin_and_compact_give_the_same_document(stockrill_exe, sample_sto
         assert (result.returncode, result.stderr) == (0, b"")
 
 
-def test_empty_selection_prints_an_empty_array_in_both_layouts(stockrill_exe, tmp_path):
+def test_empty_selection_prints_an_empty_array_in_both_layouts(stockrill_command, tmp_path):
     save = tmp_path / "empty.sav"
     save.write_bytes(fs.build([], []).to_bytes())
-    assert run(stockrill_exe, "parse", str(save)).stdout == b"[]\n"
-    assert run(stockrill_exe, "parse", "-c", str(save)).stdout == b"[]\n"
+    assert run(stockrill_command, "parse", str(save)).stdout == b"[]\n"
+    assert run(stockrill_command, "parse", "-c", str(save)).stdout == b"[]\n"
 
 
-def test_dash_is_a_file_name_not_standard_input(stockrill_exe, tmp_path, sample_stockpiles):
+def test_dash_is_a_file_name_not_standard_input(stockrill_command, tmp_path, sample_stockpiles):
     (tmp_path / "-").write_bytes(SAMPLE_BYTES)
-    result = run(stockrill_exe, "parse", "-c", "-", cwd=tmp_path)
+    result = run(stockrill_command, "parse", "-c", "-", cwd=tmp_path)
     assert (result.returncode, json.loads(result.stdout)) == (0, sample_stockpiles)
 
 
-def test_file_path_need_not_be_utf8(stockrill_exe, tmp_path, sample_stockpiles):
+# Windows keeps file names in UTF-16; the command line hands them on as UTF-8 and "File not found"
+# shows them as typed.
+NON_ASCII_NAME = "Fox Hölé 存档 🦊.sav"
+
+
+def test_non_ascii_file_names(stockrill_command, tmp_path, sample_stockpiles):
+    (tmp_path / NON_ASCII_NAME).write_bytes(SAMPLE_BYTES)
+    found = run(stockrill_command, "parse", "-c", NON_ASCII_NAME, cwd=tmp_path)
+    assert (found.returncode, json.loads(found.stdout)) == (0, sample_stockpiles)
+
+    missing = run(stockrill_command, "parse", "Ünknown " + NON_ASCII_NAME, cwd=tmp_path)
+    assert (missing.returncode, missing.stdout) == (1, b"")
+    assert missing.stderr == ("Error: File not found: Ünknown %s\n" % NON_ASCII_NAME).encode()
+
+
+def test_file_path_need_not_be_utf8(stockrill_command, tmp_path, sample_stockpiles):
     name = b"\xffsave.sav"
     (tmp_path / os.fsdecode(name)).write_bytes(SAMPLE_BYTES)
-    result = run(stockrill_exe, b"parse", b"-c", name, cwd=tmp_path)
+    result = run(stockrill_command, b"parse", b"-c", name, cwd=tmp_path)
     assert (result.returncode, json.loads(result.stdout)) == (0, sample_stockpiles)
 
 
@@ -80,18 +97,18 @@ def test_file_path_need_not_be_utf8(stockrill_exe, tmp_path, sample_stockpiles):
     (["--hex", "TerminusHex", "FILE"], ["FILE", "--hex=TerminusHex"]),
     (["--type", "Seaport", "--with-items", "FILE"], ["--with-items", "FILE", "--type=Seaport"]),
 ])
-def test_options_may_stand_before_or_after_the_file(stockrill_exe, before, after):
+def test_options_may_stand_before_or_after_the_file(stockrill_command, before, after):
     def parse(args):
-        result = run(stockrill_exe, "parse", *[str(SAMPLE) if a == "FILE" else a for a in args])
+        result = run(stockrill_command, "parse", *[str(SAMPLE) if a == "FILE" else a for a in args])
         assert result.returncode == 0, result.stderr
         return result.stdout
 
     assert parse(before) == parse(after)
 
 
-def test_empty_value_after_equals_is_the_empty_text(stockrill_exe):
+def test_empty_value_after_equals_is_the_empty_text(stockrill_command):
     # The file argument must not be taken as the value of "--hex=".
-    result = run(stockrill_exe, "parse", "--hex=", str(SAMPLE))
+    result = run(stockrill_command, "parse", "--hex=", str(SAMPLE))
     assert (result.returncode, result.stdout) == (0, b"[]\n")
 
 
@@ -120,12 +137,12 @@ FILTERS = [
 
 
 @pytest.mark.parametrize("args, keep", FILTERS, ids=[" ".join(a) or "none" for a, _ in FILTERS])
-def test_filters_keep_the_matching_stockpiles_in_order(stockrill_exe, sample_stockpiles, args, keep):
+def test_filters_keep_the_matching_stockpiles_in_order(stockrill_command, sample_stockpiles, args, keep):
     expected = [s for s in sample_stockpiles if keep(s)]
     if args:
         # The example save has stockpiles on both sides of every filter.
         assert len(expected) < len(sample_stockpiles)
-    result = run(stockrill_exe, "parse", "-c", str(SAMPLE), *args)
+    result = run(stockrill_command, "parse", "-c", str(SAMPLE), *args)
     assert (result.returncode, result.stderr) == (0, b"")
     assert json.loads(result.stdout) == expected
 
@@ -164,10 +181,12 @@ COMMAND_LINE_ERRORS = [
 @pytest.mark.parametrize("args, report", COMMAND_LINE_ERRORS,
                          ids=[" ".join(a if isinstance(a, str) else repr(a) for a in args)
                               for args, _ in COMMAND_LINE_ERRORS])
-def test_command_line_errors_end_with_status_2_before_any_input(stockrill_exe, tmp_path, args, report):
+def test_command_line_errors_end_with_status_2_before_any_input(stockrill_command, tmp_path, args, report):
+    if UNDER_WINE and any(isinstance(a, bytes) for a in args):
+        pytest.skip("a Windows command line is UTF-16: Wine decodes these bytes before the program starts")
     # A save on standard input and no missing.sav: had the command run, it would have printed
     # stockpiles or "File not found".
-    result = run(stockrill_exe, *args, stdin=SAMPLE_BYTES, cwd=tmp_path)
+    result = run(stockrill_command, *args, stdin=SAMPLE_BYTES, cwd=tmp_path)
     assert result.returncode == 2
     assert result.stdout == b""
     assert report.encode() in result.stderr
@@ -175,10 +194,10 @@ def test_command_line_errors_end_with_status_2_before_any_input(stockrill_exe, t
     assert b"File not found" not in result.stderr
 
 
-def test_no_arguments_show_the_help_as_an_error(stockrill_exe):
-    result = run(stockrill_exe)
+def test_no_arguments_show_the_help_as_an_error(stockrill_command):
+    result = run(stockrill_command)
     assert (result.returncode, result.stdout) == (2, b"")
-    assert result.stderr == run(stockrill_exe, "--help").stdout
+    assert result.stderr == run(stockrill_command, "--help").stdout
 
 
 # ---------------------------------------------------------------------------
@@ -225,8 +244,8 @@ HELP_REQUESTS = [
 
 
 @pytest.mark.parametrize("args, texts", HELP_REQUESTS, ids=[" ".join(a) for a, _ in HELP_REQUESTS])
-def test_help_lists_the_declarations_in_order(stockrill_exe, args, texts):
-    result = run(stockrill_exe, *args, stdin=SAMPLE_BYTES)
+def test_help_lists_the_declarations_in_order(stockrill_command, args, texts):
+    result = run(stockrill_command, *args, stdin=SAMPLE_BYTES)
     assert (result.returncode, result.stderr) == (0, b"")
     help_text = result.stdout.decode()
     position = 0
@@ -237,15 +256,15 @@ def test_help_lists_the_declarations_in_order(stockrill_exe, args, texts):
 
 
 @pytest.mark.parametrize("args", [["-V"], ["--version"], ["version"]])
-def test_version(stockrill_exe, args):
-    result = run(stockrill_exe, *args)
+def test_version(stockrill_command, args):
+    result = run(stockrill_command, *args)
     assert (result.returncode, result.stdout, result.stderr) == (0, b"stockrill 0.3.0\n", b"")
 
 
-def test_valid_watch_command_lines_reach_the_command(stockrill_exe, tmp_path):
+def test_valid_watch_command_lines_reach_the_command(stockrill_command, tmp_path):
     # Watching a directory that does not exist fails in the command (status 1), after the
     # command line was accepted.
-    result = run(stockrill_exe, "watch", "--poll=-1", "--diff", "--faction", "w", "--hex", "A",
+    result = run(stockrill_command, "watch", "--poll=-1", "--diff", "--faction", "w", "--hex", "A",
                  str(tmp_path / "no-such-dir" / "save.sav"))
     assert (result.returncode, result.stdout) == (1, b"")
     assert result.stderr.startswith(b"Error: ")
@@ -262,8 +281,10 @@ FAILURES = [
     (["parse", MISSING], {}, b"Error: File not found: missing.sav\n"),
     (["parse"], {"stdin": b""},
      b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n"),
-    (["parse"], {"stdin": None, "preexec_fn": close_stdin},
-     b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n"),
+    pytest.param(["parse"], {"stdin": None, "preexec_fn": close_stdin},
+                 b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n",
+                 marks=pytest.mark.skipif(UNDER_WINE, reason="Wine gives a closed descriptor 0 to the "
+                                          "next file it opens, which Windows has no counterpart for")),
     (["parse", "--public"], {"stdin": SAMPLE_BYTES[:len(SAMPLE_BYTES) // 2]},
      b"Error: Failed to parse save file: at offset "),
 ]
@@ -271,8 +292,8 @@ FAILURES = [
 
 @pytest.mark.parametrize("args, popen, error", FAILURES,
                          ids=["missing file", "empty stdin", "closed stdin", "truncated stdin"])
-def test_failures_print_one_error_line(stockrill_exe, tmp_path, args, popen, error):
-    result = run(stockrill_exe, *args, cwd=tmp_path, **popen)
+def test_failures_print_one_error_line(stockrill_command, tmp_path, args, popen, error):
+    result = run(stockrill_command, *args, cwd=tmp_path, **popen)
     assert (result.returncode, result.stdout) == (1, b"")
     assert result.stderr.startswith(error)
     assert result.stderr.count(b"\n") == 1
@@ -292,8 +313,8 @@ def large_save(tmp_path_factory):
     return path
 
 
-def test_closed_pipe_ends_quietly_with_status_1(stockrill_exe, large_save):
-    process = subprocess.Popen([str(stockrill_exe), "parse", str(large_save)],
+def test_closed_pipe_ends_quietly_with_status_1(stockrill_command, large_save):
+    process = subprocess.Popen([*stockrill_command, "parse", str(large_save)],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     process.stdout.close()
     error = process.stderr.read()
@@ -301,16 +322,44 @@ def test_closed_pipe_ends_quietly_with_status_1(stockrill_exe, large_save):
     assert error == b""
 
 
-def test_closed_standard_output_ends_quietly_with_status_1(stockrill_exe):
-    result = subprocess.run([str(stockrill_exe), "parse", str(SAMPLE)], stdin=subprocess.DEVNULL,
+def test_closed_standard_output_ends_quietly_with_status_1(stockrill_command):
+    result = subprocess.run([*stockrill_command, "parse", str(SAMPLE)], stdin=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, preexec_fn=lambda: os.close(1), timeout=30)
     assert (result.returncode, result.stderr) == (1, b"")
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
-def test_full_device_is_reported(stockrill_exe):
+def test_full_device_is_reported(stockrill_command):
     with open("/dev/full", "wb") as full:
-        result = subprocess.run([str(stockrill_exe), "version"], stdout=full, stderr=subprocess.PIPE,
+        result = subprocess.run([*stockrill_command, "version"], stdout=full, stderr=subprocess.PIPE,
                                 timeout=30)
     assert result.returncode == 1
     assert result.stderr.startswith(b"Error: Failed to write to standard output: ")
+
+
+# ---------------------------------------------------------------------------
+# The Windows build under Wine against the Linux build
+
+@pytest.fixture(scope="module")
+def generated_saves(tmp_path_factory):
+    """Generated saves in both tag forms: many coordinates, time stamps (and missing ones), upgrade
+    levels and non-ASCII reserve names."""
+    directory = tmp_path_factory.mktemp("generated")
+    saves = []
+    for newer_tags in (False, True):
+        path = directory / ("newer.sav" if newer_tags else "older.sav")
+        path.write_bytes(fs.generate(seed=11, map_items=300, newer_tags=newer_tags).to_bytes())
+        saves.append(path)
+    return saves
+
+
+@pytest.mark.parametrize("options", [[], ["-c"], ["-c", "--reserves", "--faction", "w", "--with-items"]],
+                         ids=["pretty", "compact", "filtered"])
+def test_output_is_byte_identical_to_the_linux_build(stockrill_command, linux_command, generated_saves,
+                                                     options):
+    for save in [SAMPLE, *generated_saves]:
+        for args, stdin in [([*options, str(save)], b""), (options, save.read_bytes())]:
+            windows = run(stockrill_command, "parse", *args, stdin=stdin)
+            linux = run(linux_command, "parse", *args, stdin=stdin)
+            assert (windows.returncode, windows.stderr) == (0, b""), (save.name, args)
+            assert windows.stdout == linux.stdout, (save.name, args)

@@ -59,9 +59,9 @@ def replace(path: Path, data: bytes) -> None:
 class Watch:
     """A running `stockrill watch` whose standard output is read line by line on a thread."""
 
-    def __init__(self, executable: Path, save: Path, *options: str):
+    def __init__(self, command: list, save: Path, *options: str):
         self.process = subprocess.Popen(
-            [str(executable), "watch", "--poll", POLL, *options, save.name], cwd=save.parent,
+            [*command, "watch", "--poll", POLL, *options, save.name], cwd=save.parent,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines: "queue.Queue[bytes]" = queue.Queue()
         self.first = None
@@ -108,11 +108,11 @@ def save(tmp_path: Path) -> Path:
 
 
 @pytest.fixture
-def start(stockrill_exe, save):
+def start(stockrill_command, save):
     watches = []
 
     def started(*options: str, first_line=True) -> Watch:
-        watch = Watch(stockrill_exe, save, *options)
+        watch = Watch(stockrill_command, save, *options)
         watches.append(watch)
         if first_line:
             watch.first = watch.next_line()
@@ -226,8 +226,8 @@ def test_ctrl_c_ends_the_watch_with_success_promptly(start):
     assert watch.process.stderr.read() == b""
 
 
-def test_a_missing_directory_fails_before_printing(stockrill_exe, tmp_path):
-    result = subprocess.run([str(stockrill_exe), "watch", "missing-dir/save.sav"], cwd=tmp_path,
+def test_a_missing_directory_fails_before_printing(stockrill_command, tmp_path):
+    result = subprocess.run([*stockrill_command, "watch", "missing-dir/save.sav"], cwd=tmp_path,
                             capture_output=True, timeout=10)
     assert result.returncode == 1
     assert result.stdout == b""

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_error.hpp"
+#include "cli/parse_command.hpp"
+#include "stockpiles/catalog.hpp"
+#include "stockpiles/stockpile.hpp"
+
+// The steps that `parse` and `totals` share around building their output.
+namespace stockrill {
+
+struct StockpileSelection {
+  // The stockpiles that passed the filters, in extraction order.
+  std::vector<Stockpile> stockpiles{};
+  std::optional<Catalog> loaded_catalog{};
+  std::optional<std::filesystem::path> catalog_path{};
+
+  // Null without --catalog.
+  const Catalog* catalog() const { return loaded_catalog ? &*loaded_catalog : nullptr; }
+};
+
+// Loads the catalogue first, so that a bad one is reported before any input is read, then reads
+// the save from the file, or from standard input when there is none, and applies the filters.
+std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args);
+
+// Writes the finished output to standard output; then, when a catalogue lacks item codes of the
+// selected stockpiles, one warning line that counts and names them on standard error.
+std::expected<void, CliError> print_report(const StockpileSelection& selection,
+                                           std::string_view output);
+
+}  // namespace stockrill

@@ -1,0 +1,131 @@
+#include "stockpiles/table_output.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace stockrill {
+namespace {
+
+void header(TableWriter& table, std::initializer_list<std::string_view> columns) {
+  for (const std::string_view column : columns) table.text(column);
+}
+
+void optional_text(TableWriter& table, const std::optional<std::string>& value) {
+  if (value) {
+    table.text(*value);
+  } else {
+    table.empty();
+  }
+}
+
+void optional_integer(TableWriter& table, const std::optional<std::int64_t>& value) {
+  if (value) {
+    table.integer(*value);
+  } else {
+    table.empty();
+  }
+}
+
+void empty_fields(TableWriter& table, int count) {
+  for (int i = 0; i < count; ++i) table.empty();
+}
+
+void catalog_fields(TableWriter& table, const CatalogEntry* entry,
+                    const std::optional<std::int64_t>& units) {
+  if (entry != nullptr) {
+    table.text(entry->name);
+    optional_text(table, entry->category);
+  } else {
+    empty_fields(table, 2);
+  }
+  optional_integer(table, units);
+}
+
+constexpr int stockpile_item_columns = 3;
+constexpr int total_item_columns = 4;
+constexpr int catalog_columns = 3;
+
+void stockpile_fields(TableWriter& table, const Stockpile& stockpile) {
+  table.text(stockpile.name);
+  table.text(stockpile.type);
+  table.text(faction_name(stockpile.faction));
+  optional_text(table, stockpile.hex);
+  if (stockpile.coords) {
+    table.number(stockpile.coords->x);
+    table.number(stockpile.coords->y);
+  } else {
+    empty_fields(table, 2);
+  }
+  table.boolean(stockpile.is_reserve);
+  if (stockpile.timestamp) {
+    table.timestamp(*stockpile.timestamp);
+  } else {
+    table.empty();
+  }
+}
+
+}  // namespace
+
+std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
+                                  const Catalog* catalog) {
+  std::string out;
+  TableWriter table(out, format);
+  header(table, {"name", "type", "faction", "hex", "x", "y", "is_reserve", "timestamp", "code",
+                 "quantity", "crated"});
+  // "name" is taken by the stockpile's name.
+  if (catalog != nullptr) header(table, {"item_name", "category", "units"});
+  table.end_row();
+  const int empty_item_fields = stockpile_item_columns + (catalog != nullptr ? catalog_columns : 0);
+  for (const Stockpile& stockpile : stockpiles) {
+    if (stockpile.items.empty()) {
+      stockpile_fields(table, stockpile);
+      empty_fields(table, empty_item_fields);
+      table.end_row();
+    }
+    for (const StockpileItem& item : stockpile.items) {
+      stockpile_fields(table, stockpile);
+      table.text(item.code);
+      table.integer(item.quantity);
+      table.boolean(item.crated);
+      if (catalog != nullptr) {
+        const CatalogEntry* entry = catalog->find(item.code);
+        catalog_fields(table, entry, crate_units(item, entry));
+      }
+      table.end_row();
+    }
+  }
+  return out;
+}
+
+std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog) {
+  std::string out;
+  TableWriter table(out, format);
+  if (totals.by) header(table, {*totals.by == TotalsGrouping::Hex ? "hex" : "stockpile"});
+  header(table, {"code", "loose", "crated", "stockpiles"});
+  if (catalog != nullptr) header(table, {"name", "category", "units"});
+  table.end_row();
+  const int empty_item_fields = total_item_columns + (catalog != nullptr ? catalog_columns : 0);
+  for (const TotalsGroup& group : totals.groups) {
+    if (totals.by && group.items.empty()) {
+      optional_text(table, group.key);
+      empty_fields(table, empty_item_fields);
+      table.end_row();
+    }
+    for (const ItemTotal& total : group.items) {
+      if (totals.by) optional_text(table, group.key);
+      table.text(total.code);
+      table.integer(total.loose);
+      table.integer(total.crated);
+      table.integer(total.stockpiles);
+      if (catalog != nullptr) {
+        const CatalogEntry* entry = catalog->find(total.code);
+        catalog_fields(table, entry, total_units(total, entry));
+      }
+      table.end_row();
+    }
+  }
+  return out;
+}
+
+}  // namespace stockrill

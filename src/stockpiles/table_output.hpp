@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stockpiles/catalog.hpp"
+#include "stockpiles/stockpile.hpp"
+#include "stockpiles/table_writer.hpp"
+#include "stockpiles/totals.hpp"
+
+// The tables that `parse` and `totals` write for spreadsheets: a header row, then one row per
+// item. With a catalogue, three columns follow the item's: its name, its category and its units
+// (empty where the catalogue does not tell).
+namespace stockrill {
+
+// Columns name, type, faction, hex, x, y, is_reserve, timestamp, code, quantity, crated, and with
+// a catalogue item_name, category, units (for crated items: quantity times the crate size). A
+// stockpile without items has one row with empty item columns, so that it shows in the sheet.
+std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
+                                  const Catalog* catalog);
+
+// Columns code, loose, crated, stockpiles, and with a catalogue name, category, units (all units,
+// crates opened). Grouped totals start each row with the group's hex or stockpile; a group without
+// items has one row with empty item columns.
+std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog);
+
+}  // namespace stockrill

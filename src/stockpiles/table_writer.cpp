@@ -1,0 +1,91 @@
+#include "stockpiles/table_writer.hpp"
+
+#include <cmath>
+
+#include "stockpiles/json_text.hpp"
+
+namespace stockrill {
+namespace {
+
+void append_csv_field(std::string_view value, std::string& out) {
+  if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += value;
+    return;
+  }
+  out += '"';
+  for (const char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void append_tsv_field(std::string_view value, std::string& out) {
+  for (const char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+}  // namespace
+
+TableWriter::TableWriter(std::string& out, TableFormat format) : out_(out), format_(format) {}
+
+void TableWriter::begin_field() {
+  if (row_started_) out_ += format_ == TableFormat::Csv ? ',' : '\t';
+  row_started_ = true;
+}
+
+void TableWriter::text(std::string_view value) {
+  begin_field();
+  if (format_ == TableFormat::Csv) {
+    append_csv_field(value, out_);
+  } else {
+    append_tsv_field(value, out_);
+  }
+}
+
+void TableWriter::integer(std::int64_t value) {
+  begin_field();
+  append_json_integer(value, out_);
+}
+
+void TableWriter::number(double value) {
+  begin_field();
+  if (std::isfinite(value)) append_json_number(value, out_);
+}
+
+void TableWriter::boolean(bool value) {
+  begin_field();
+  out_ += value ? "true" : "false";
+}
+
+void TableWriter::timestamp(const Timestamp& value) {
+  begin_field();
+  append_rfc3339(value, out_);
+}
+
+void TableWriter::empty() {
+  begin_field();
+}
+
+void TableWriter::end_row() {
+  out_ += format_ == TableFormat::Csv ? "\r\n" : "\n";
+  row_started_ = false;
+}
+
+}  // namespace stockrill

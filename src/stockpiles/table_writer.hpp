@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "stockpiles/stockpile.hpp"
+
+namespace stockrill {
+
+// Text tables for spreadsheets, UTF-8 without a byte-order mark.
+// Csv: fields separated by commas, rows ended by CR LF; a field holding a comma, a double quote,
+// a CR or a LF is put in double quotes, its double quotes doubled (RFC 4180).
+// Tsv: fields separated by tabs, rows ended by LF; fields are never quoted, and a backslash, tab,
+// LF or CR in a text is written \\, \t, \n or \r, so that every row stays one line of cells.
+enum class TableFormat { Csv, Tsv };
+
+// Writes rows of fields into a caller's string, supplying separators, quoting and escapes.
+class TableWriter {
+ public:
+  TableWriter(std::string& out, TableFormat format);
+
+  void text(std::string_view value);
+  void integer(std::int64_t value);
+  // As in the JSON output (0.25, 1.0, 1e-6); an empty field for NaN and the infinities.
+  void number(double value);
+  // true or false, as in the JSON output.
+  void boolean(bool value);
+  // RFC 3339, as in the JSON output.
+  void timestamp(const Timestamp& value);
+  void empty();
+  void end_row();
+
+ private:
+  void begin_field();
+
+  std::string& out_;
+  TableFormat format_;
+  bool row_started_ = false;
+};
+
+}  // namespace stockrill

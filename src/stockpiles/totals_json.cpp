@@ -1,0 +1,54 @@
+#include "stockpiles/totals_json.hpp"
+
+#include "stockpiles/stockpile_json.hpp"
+
+namespace stockrill {
+namespace {
+
+void write_item(JsonWriter& json, const ItemTotal& total, const Catalog* catalog) {
+  json.begin_object();
+  json.key("code");
+  json.string(total.code);
+  json.key("loose");
+  json.integer(total.loose);
+  json.key("crated");
+  json.integer(total.crated);
+  json.key("stockpiles");
+  json.integer(total.stockpiles);
+  const CatalogEntry* entry = catalog != nullptr ? catalog->find(total.code) : nullptr;
+  write_catalog_members(json, entry, total_units(total, entry));
+  json.end_object();
+}
+
+}  // namespace
+
+std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* catalog) {
+  std::string out;
+  JsonWriter json(out, style);
+  json.begin_array();
+  if (!totals.by) {
+    for (const TotalsGroup& group : totals.groups) {
+      for (const ItemTotal& total : group.items) write_item(json, total, catalog);
+    }
+    json.end_array();
+    return out;
+  }
+  for (const TotalsGroup& group : totals.groups) {
+    json.begin_object();
+    json.key(*totals.by == TotalsGrouping::Hex ? "hex" : "stockpile");
+    if (group.key) {
+      json.string(*group.key);
+    } else {
+      json.null();
+    }
+    json.key("items");
+    json.begin_array();
+    for (const ItemTotal& total : group.items) write_item(json, total, catalog);
+    json.end_array();
+    json.end_object();
+  }
+  json.end_array();
+  return out;
+}
+
+}  // namespace stockrill

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "stockpiles/catalog.hpp"
+#include "stockpiles/json_writer.hpp"
+#include "stockpiles/totals.hpp"
+
+namespace stockrill {
+
+// The JSON array of the totals, without a trailing newline. Ungrouped: one object per item code,
+// {"code", "loose", "crated", "stockpiles"}, in the order of the totals. Grouped: one object per
+// group, {"hex": text or null, "items": [...]} or {"stockpile": key, "items": [...]}, holding
+// those objects. With a catalogue each object of a listed code goes on with "name", "category"
+// when the catalogue gives one, and "units" when it gives the crate size.
+std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* catalog);
+
+}  // namespace stockrill
