@@ -14,12 +14,6 @@ using test::older_property;
 
 constexpr Engine kEngine{4, 27};
 
-Save read_ok(const Bytes& bytes) {
-  auto save = test::read(bytes);
-  if (!save) ADD_FAILURE() << save.error().to_string();
-  return save ? std::move(*save) : Save{};
-}
-
 template <class Alternative>
 const Alternative& as(const Property* property) {
   EXPECT_NE(property, nullptr);
@@ -32,7 +26,7 @@ TEST(PropertyList, EmptyListIsJustTheEndMarker) {
   Bytes bytes = test::header(kEngine);
   std::size_t start = bytes.size();
   bytes.raw(test::none());
-  auto save = read_ok(bytes);
+  auto save = test::read_valid(bytes);
   EXPECT_TRUE(save.properties.empty());
   EXPECT_EQ(bytes.size() - start, 9u);
 }
@@ -59,7 +53,7 @@ TEST(PropertyList, ScalarValues) {
   p.raw(older_property(kEngine, "Dg", "DelegateProperty", {}, Bytes{}.str("obj").str("fn")));
   p.raw(older_property(kEngine, "MDg", "MulticastInlineDelegateProperty", {},
                        Bytes{}.u32(1).str("o").str("f")));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   const Properties& r = save.properties;
   EXPECT_EQ(as<prop::Int8>(r.find("I8")).value, -1);
   EXPECT_EQ(as<prop::Int16>(r.find("I16")).value, -32768);
@@ -86,7 +80,7 @@ TEST(PropertyList, BoolValueLivesInTheTag) {
   Bytes p;
   p.raw(older_property(kEngine, "Yes", "BoolProperty", Bytes{}.u8(1), {}));
   p.raw(older_property(kEngine, "No", "BoolProperty", Bytes{}.u8(0), {}));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_TRUE(as<prop::Bool>(save.properties.find("Yes")).value);
   EXPECT_FALSE(as<prop::Bool>(save.properties.find("No")).value);
 }
@@ -96,7 +90,7 @@ TEST(PropertyList, ByteWithAndWithoutEnumName) {
   p.raw(older_property(kEngine, "Number", "ByteProperty", Bytes{}.str("None"), Bytes{}.u8(42)));
   p.raw(older_property(kEngine, "Label", "ByteProperty", Bytes{}.str("EMode"),
                        Bytes{}.str("EMode::Fast")));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_EQ(as<prop::Byte>(save.properties.find("Number")).value, ByteValue{std::uint8_t{42}});
   EXPECT_EQ(as<prop::Byte>(save.properties.find("Label")).value,
             ByteValue{std::string("EMode::Fast")});
@@ -105,20 +99,20 @@ TEST(PropertyList, ByteWithAndWithoutEnumName) {
 TEST(PropertyList, EndMarkerIsExactlyNone) {
   Bytes p = older_property(kEngine, "none", "IntProperty", {}, Bytes{}.i32(1));
   p.raw(older_property(kEngine, "NONE", "IntProperty", {}, Bytes{}.i32(2)));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_EQ(save.properties.size(), 2u);
 }
 
 TEST(PropertyList, PropertyGuidFlagIsReadFrom412) {
   Bytes with_guid;
   with_guid.str("G").str("IntProperty").u32(4).u32(0).u8(1).guid(9, 8, 7, 6).i32(5);
-  Save save = read_ok(test::save(kEngine, with_guid));
+  Save save = test::read_valid(test::save(kEngine, with_guid));
   EXPECT_EQ(as<prop::Int>(save.properties.find("G")).value, 5);
 
   Engine old{4, 11};
   Bytes no_flag;
   no_flag.str("G").str("IntProperty").u32(4).u32(0).i32(5);
-  Save old_save = read_ok(test::save(old, no_flag));
+  Save old_save = test::read_valid(test::save(old, no_flag));
   EXPECT_EQ(as<prop::Int>(old_save.properties.find("G")).value, 5);
 }
 
@@ -128,7 +122,7 @@ TEST(PropertyList, KeysAreNameAndIndexAndAReinsertKeepsTheFirstPosition) {
   p.raw(older_property(kEngine, "A", "IntProperty", {}, Bytes{}.i32(2), 1));
   p.raw(older_property(kEngine, "B", "IntProperty", {}, Bytes{}.i32(3)));
   p.raw(older_property(kEngine, "A", "StrProperty", {}, Bytes{}.str("again"), 0));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   const Properties& r = save.properties;
   ASSERT_EQ(r.size(), 3u);
   EXPECT_EQ(r[0].key, (PropertyKey{0, "A"}));
@@ -145,7 +139,7 @@ TEST(PropertyList, LongListsFindEveryKey) {
                          Bytes{}.i32(i), static_cast<std::uint32_t>(i / 150)));
   }
   p.raw(older_property(kEngine, "P7", "IntProperty", {}, Bytes{}.i32(-7)));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   ASSERT_EQ(save.properties.size(), 300u);
   EXPECT_EQ(as<prop::Int>(save.properties.find("P7")).value, -7);
   EXPECT_EQ(as<prop::Int>(save.properties.find("P7", 1)).value, 157);
@@ -160,7 +154,7 @@ TEST(Recovery, UndecodableValueBecomesRawAndReadingResumesAfterIt) {
   Bytes p;
   p.raw(older_property(kEngine, "Bad", "StrProperty", {}, bad_value));
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(99)));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_EQ(as<prop::Raw>(save.properties.find("Bad")).value, bad_value.data());
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 99);
 }
@@ -168,7 +162,7 @@ TEST(Recovery, UndecodableValueBecomesRawAndReadingResumesAfterIt) {
 TEST(Recovery, ValueThatRunsOutOfInput) {
   // The declared size is there, the decoder wants more: raw.
   Bytes p = older_property(kEngine, "Short", "StrProperty", {}, Bytes{}.i32(100).raw("ab"));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_EQ(as<prop::Raw>(save.properties.find("Short")).value.size(), 6u);
 
   // The declared size is not there either: the read fails at the end.
@@ -185,7 +179,7 @@ TEST(Recovery, UnknownTypeEndsTheRootListButOnlyItsStructInside) {
   Bytes p = older_property(kEngine, "S", "StructProperty",
                            Bytes{}.str("SomeStruct").guid(0, 0, 0, 0), nested);
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(1)));
-  Save save = read_ok(test::save(kEngine, p));
+  Save save = test::read_valid(test::save(kEngine, p));
   EXPECT_EQ(as<prop::Raw>(save.properties.find("S")).value, nested.data());
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 1);
 
