@@ -1,5 +1,7 @@
 #include "reader/containers.hpp"
 
+#include <algorithm>
+
 #include "reader/older_tag.hpp"
 #include "reader/overloaded.hpp"
 #include "reader/property_list.hpp"
@@ -43,11 +45,19 @@ void check_zero_length_count(ReadContext& context, std::uint32_t count, const Pr
   context.reader.require(value_start + tag.size);
 }
 
+// Room for `count` elements, but never more memory than the bytes still there to
+// read: a corrupt count costs no more than the input itself.
+template <class T>
+void reserve_for(std::vector<T>& elements, std::uint32_t count, const ReadContext& context) {
+  elements.reserve(std::min<std::size_t>(count, context.reader.available() / sizeof(T)));
+}
+
 std::vector<StructValue> read_structs(ReadContext& context, const StructType& type,
                                       std::uint32_t count, const PropertyTagFull& tag,
                                       std::uint64_t value_start) {
   if (is_zero_length(type)) check_zero_length_count(context, count, tag, value_start);
   std::vector<StructValue> values;
+  reserve_for(values, count, context);
   for (std::uint32_t i = 0; i < count; ++i) values.push_back(read_struct_value(context, type));
   return values;
 }
@@ -65,8 +75,9 @@ StructType array_struct_type(ReadContext& context, const tag::Struct& element) {
 }
 
 template <class Vec, class Read>
-ValueVec read_run(std::uint32_t count, Read read_one) {
+ValueVec read_run(const ReadContext& context, std::uint32_t count, Read read_one) {
   Vec run;
+  reserve_for(run.value, count, context);
   for (std::uint32_t i = 0; i < count; ++i) run.value.push_back(read_one());
   return {std::move(run)};
 }
@@ -121,39 +132,40 @@ ValueVec read_value_vec(ReadContext& context, PropertyType element_type,
                         std::uint32_t byte_length, std::uint32_t count) {
   auto& c = context;
   switch (element_type) {
-    case PropertyType::IntProperty: return read_run<vec::Int>(count, [&] { return c.read_i32(); });
+    case PropertyType::IntProperty:
+      return read_run<vec::Int>(c, count, [&] { return c.read_i32(); });
     case PropertyType::Int16Property:
-      return read_run<vec::Int16>(count, [&] { return c.read_i16(); });
+      return read_run<vec::Int16>(c, count, [&] { return c.read_i16(); });
     case PropertyType::Int64Property:
-      return read_run<vec::Int64>(count, [&] { return c.read_i64(); });
+      return read_run<vec::Int64>(c, count, [&] { return c.read_i64(); });
     case PropertyType::UInt16Property:
-      return read_run<vec::UInt16>(count, [&] { return c.read_u16(); });
+      return read_run<vec::UInt16>(c, count, [&] { return c.read_u16(); });
     case PropertyType::UInt32Property:
-      return read_run<vec::UInt32>(count, [&] { return c.read_u32(); });
+      return read_run<vec::UInt32>(c, count, [&] { return c.read_u32(); });
     case PropertyType::FloatProperty:
-      return read_run<vec::Float>(count, [&] { return c.read_f32(); });
+      return read_run<vec::Float>(c, count, [&] { return c.read_f32(); });
     case PropertyType::DoubleProperty:
-      return read_run<vec::Double>(count, [&] { return c.read_f64(); });
+      return read_run<vec::Double>(c, count, [&] { return c.read_f64(); });
     case PropertyType::BoolProperty:
-      return read_run<vec::Bool>(count, [&] { return vec::BoolElement{c.read_bool()}; });
+      return read_run<vec::Bool>(c, count, [&] { return vec::BoolElement{c.read_bool()}; });
     case PropertyType::ByteProperty:
       if (byte_length == count) {
         const std::uint8_t* bytes = c.reader.take(count);
         return {vec::Byte{std::vector<std::uint8_t>(bytes, bytes + count)}};
       }
-      return read_run<vec::ByteLabel>(count, [&] { return c.read_string(); });
+      return read_run<vec::ByteLabel>(c, count, [&] { return c.read_string(); });
     case PropertyType::EnumProperty:
-      return read_run<vec::Enum>(count, [&] { return c.read_string(); });
+      return read_run<vec::Enum>(c, count, [&] { return c.read_string(); });
     case PropertyType::StrProperty:
-      return read_run<vec::Str>(count, [&] { return c.read_string(); });
+      return read_run<vec::Str>(c, count, [&] { return c.read_string(); });
     case PropertyType::NameProperty:
-      return read_run<vec::Name>(count, [&] { return c.read_string(); });
+      return read_run<vec::Name>(c, count, [&] { return c.read_string(); });
     case PropertyType::ObjectProperty:
-      return read_run<vec::Object>(count, [&] { return c.read_string(); });
+      return read_run<vec::Object>(c, count, [&] { return c.read_string(); });
     case PropertyType::SoftObjectProperty:
-      return read_run<vec::SoftObject>(count, [&] { return read_soft_object_path(c); });
+      return read_run<vec::SoftObject>(c, count, [&] { return read_soft_object_path(c); });
     case PropertyType::TextProperty:
-      return read_run<vec::Text>(count, [&] { return read_text(c); });
+      return read_run<vec::Text>(c, count, [&] { return read_text(c); });
     default:
       throw SaveReadError(SaveReadError::Kind::UnknownVecType, std::string(to_string(element_type)));
   }

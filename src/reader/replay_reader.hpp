@@ -48,6 +48,10 @@ class ReplayReader {
     return take_slow(count);
   }
 
+  // How many bytes are there to read before the input or the limit ends; for a
+  // stream, of what has been pulled so far.
+  std::size_t available() const { return end_ - pos_; }
+
   // Makes sure the input reaches the absolute position `end`, pulling from the
   // source as needed, without moving the cursor. When the input ends first,
   // SaveReadError (Io, "failed to fill whole buffer") is thrown.
