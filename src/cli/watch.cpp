@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,9 +38,7 @@ void print_stockpiles(const std::vector<Stockpile>& stockpiles) {
 }
 
 void print_watch_error(const std::string& description) {
-  const std::string line = "Watch error: " + description + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  write_standard_error("Watch error: " + description + "\n");
 }
 
 // The stockpiles of the file that pass the filters; a failed read (the game may be halfway
