@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "stockpiles/json_reader.hpp"
+#include "format/json_reader.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 

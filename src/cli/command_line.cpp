@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cli/command_arguments.hpp"
+#include "format/table_writer.hpp"
 #include "stockpiles/filters.hpp"
-#include "stockpiles/table_writer.hpp"
 #include "stockpiles/totals.hpp"
 
 namespace stockrill {

@@ -10,7 +10,7 @@
 
 #include "cli/parse_command.hpp"
 #include "cli/totals_command.hpp"
-#include "cli/watch.hpp"
+#include "cli/watch/watch.hpp"
 
 namespace stockrill {
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "cli/cli_error.hpp"
+#include "format/table_writer.hpp"
 #include "stockpiles/filters.hpp"
-#include "stockpiles/table_writer.hpp"
 
 namespace stockrill {
 

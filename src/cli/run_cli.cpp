@@ -9,7 +9,7 @@
 #include "cli/parse_command.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/totals_command.hpp"
-#include "cli/watch.hpp"
+#include "cli/watch/watch.hpp"
 
 namespace stockrill {
 namespace {

@@ -19,8 +19,8 @@
 
 #include "cli/run_cli.hpp"
 #include "cli/standard_streams.hpp"
+#include "format/json_writer.hpp"
 #include "stockpiles/filters.hpp"
-#include "stockpiles/json_writer.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "format/overloaded.hpp"
 #include "reader/older_tag.hpp"
-#include "reader/overloaded.hpp"
 #include "reader/property_list.hpp"
 #include "reader/read_context.hpp"
 

@@ -1,9 +1,9 @@
 #include "reader/property_list.hpp"
 
+#include "format/overloaded.hpp"
 #include "reader/containers.hpp"
 #include "reader/newer_tag.hpp"
 #include "reader/older_tag.hpp"
-#include "reader/overloaded.hpp"
 #include "reader/read_context.hpp"
 
 namespace stockrill {

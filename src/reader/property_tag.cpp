@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "reader/overloaded.hpp"
+#include "format/overloaded.hpp"
 
 namespace stockrill {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "reader/text_encoding.hpp"
+#include "format/text_encoding.hpp"
 
 namespace stockrill {
 

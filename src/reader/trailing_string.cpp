@@ -1,7 +1,7 @@
 #include "reader/trailing_string.hpp"
 
+#include "format/text_encoding.hpp"
 #include "reader/read_context.hpp"
-#include "reader/text_encoding.hpp"
 
 namespace stockrill {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "stockpiles/json_reader.hpp"
+#include "format/json_reader.hpp"
 
 namespace stockrill {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "reader/overloaded.hpp"
+#include "format/overloaded.hpp"
 #include "reader/properties.hpp"
 #include "reader/property.hpp"
 #include "reader/struct_value.hpp"

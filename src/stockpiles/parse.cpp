@@ -12,9 +12,9 @@
 #include <windows.h>
 #endif
 
+#include "format/text_encoding.hpp"
 #include "reader/byte_source.hpp"
 #include "reader/read_save.hpp"
-#include "reader/text_encoding.hpp"
 #include "stockpiles/extract.hpp"
 
 namespace stockrill {

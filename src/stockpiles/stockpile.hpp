@@ -1,13 +1,14 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "format/timestamp.hpp"
 
 namespace stockrill {
 
@@ -76,15 +77,6 @@ struct StockpileItem {
   bool crated = false;
 
   friend bool operator==(const StockpileItem&, const StockpileItem&) = default;
-};
-
-// A UTC instant. The seconds cover every time a save's signed 64-bit tick count can name
-// (roughly the years -29000 to +29000); `nanoseconds` is below one billion.
-struct Timestamp {
-  std::chrono::sys_seconds seconds{};
-  std::uint32_t nanoseconds = 0;
-
-  friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
 
 // One public or reserve stockpile of a map item. Copies are deep: nothing is shared.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "format/json_writer.hpp"
 #include "stockpiles/catalog.hpp"
-#include "stockpiles/json_writer.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {

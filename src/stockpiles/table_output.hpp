@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "format/table_writer.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/stockpile.hpp"
-#include "stockpiles/table_writer.hpp"
 #include "stockpiles/totals.hpp"
 
 // The tables that `parse` and `totals` write for spreadsheets: a header row, then one row per

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "format/json_writer.hpp"
 #include "stockpiles/catalog.hpp"
-#include "stockpiles/json_writer.hpp"
 #include "stockpiles/totals.hpp"
 
 namespace stockrill {

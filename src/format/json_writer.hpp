@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "stockpiles/stockpile.hpp"
+#include "format/timestamp.hpp"
 
 namespace stockrill {
 

@@ -1,4 +1,4 @@
-#include "cli/change_records.hpp"
+#include "cli/watch/change_records.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stockpiles/json_reader.hpp"
+#include "format/json_reader.hpp"
 
 #include <gtest/gtest.h>
 

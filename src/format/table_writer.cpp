@@ -1,8 +1,8 @@
-#include "stockpiles/table_writer.hpp"
+#include "format/table_writer.hpp"
 
 #include <cmath>
 
-#include "stockpiles/json_text.hpp"
+#include "format/json_text.hpp"
 
 namespace stockrill {
 namespace {

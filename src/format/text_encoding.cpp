@@ -1,4 +1,4 @@
-#include "reader/text_encoding.hpp"
+#include "format/text_encoding.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "cli/interrupt_handler.hpp"
+#include "cli/watch/interrupt_handler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "stockpiles/stockpile.hpp"
+#include "format/timestamp.hpp"
 
 // The value forms of our JSON output, each appended to a caller's buffer so that a whole
 // document is built in one string.

@@ -1,4 +1,4 @@
-#include "stockpiles/table_writer.hpp"
+#include "format/table_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "cli/channel.hpp"
+#include "cli/watch/channel.hpp"
 
 namespace stockrill {
 

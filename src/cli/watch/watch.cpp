@@ -1,4 +1,4 @@
-#include "cli/watch.hpp"
+#include "cli/watch/watch.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,13 +10,13 @@
 #include <variant>
 #include <vector>
 
-#include "cli/change_records.hpp"
-#include "cli/channel.hpp"
-#include "cli/directory_notifier.hpp"
-#include "cli/interrupt_handler.hpp"
 #include "cli/standard_streams.hpp"
-#include "cli/watch_target.hpp"
-#include "cli/watch_timing.hpp"
+#include "cli/watch/change_records.hpp"
+#include "cli/watch/channel.hpp"
+#include "cli/watch/directory_notifier.hpp"
+#include "cli/watch/interrupt_handler.hpp"
+#include "cli/watch/watch_target.hpp"
+#include "cli/watch/watch_timing.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 

@@ -1,4 +1,4 @@
-#include "cli/channel.hpp"
+#include "cli/watch/channel.hpp"
 
 #include <gtest/gtest.h>
 

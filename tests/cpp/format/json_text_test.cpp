@@ -1,4 +1,4 @@
-#include "stockpiles/json_text.hpp"
+#include "format/json_text.hpp"
 
 #include <gtest/gtest.h>
 

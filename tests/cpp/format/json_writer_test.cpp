@@ -1,4 +1,4 @@
-#include "stockpiles/json_writer.hpp"
+#include "format/json_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/directory_notifier.hpp"
+#include "cli/watch/directory_notifier.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cli/watch_target.hpp"
+#include "cli/watch/watch_target.hpp"
 
 #include <gtest/gtest.h>
 

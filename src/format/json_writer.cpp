@@ -1,9 +1,9 @@
-#include "stockpiles/json_writer.hpp"
+#include "format/json_writer.hpp"
 
 #include <cassert>
 #include <cstddef>
 
-#include "stockpiles/json_text.hpp"
+#include "format/json_text.hpp"
 
 namespace stockrill {
 namespace {

@@ -1,9 +1,9 @@
-#include "stockpiles/json_reader.hpp"
+#include "format/json_reader.hpp"
 
 #include <cstdint>
 #include <utility>
 
-#include "reader/text_encoding.hpp"
+#include "format/text_encoding.hpp"
 
 namespace stockrill {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/watch_timing.hpp"
+#include "cli/watch/watch_timing.hpp"
 
 #include <gtest/gtest.h>
 
