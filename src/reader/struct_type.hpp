@@ -58,6 +58,9 @@ class StructType {
   std::optional<std::string> name_;
 };
 
+// The name of a kind: the short struct name of the known layouts, "Raw" or "Struct".
+std::string_view to_string(StructType::Kind kind);
+
 // For the short struct name of an older-form tag ("Vector", "Struct", ...).
 StructType struct_type_from_name(std::string_view name);
 // For the full struct path of a newer-form tag; an unknown path is `Raw` when

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "format/enum_names.hpp"
 #include "format/timestamp.hpp"
 
 namespace stockrill {
@@ -46,15 +48,16 @@ enum class TechSlot : std::size_t {
   Fortifications,
 };
 
-inline constexpr std::size_t tech_slot_count = 16;
+inline constexpr std::size_t tech_slot_count = std::to_underlying(TechSlot::Fortifications) + 1;
 
 // Indexed by slot number; these are also the JSON member names.
-inline constexpr std::array<std::string_view, tech_slot_count> tech_slot_names = {
+inline constexpr std::array tech_slot_names = std::to_array<std::string_view>({
     "ProvisionalGarrison", "SmallGarrison", "LargeGarrison",     "T1Garrison",
     "T2Garrison",          "T3Garrison",    "ArtilleryGarrison", "T1SupportBunkers",
     "T3SupportBunkers",    "Deployment",    "AdvancedBunkers",   "RadioStation",
     "ArtilleryShelter",    "Industry",      "OccupiedTown",      "Fortifications",
-};
+});
+static_assert(names_every_enumerator<TechSlot::Fortifications>(tech_slot_names));
 
 // Upgrade levels of a map item; an absent slot is a level the save does not store for its type.
 struct Tech {
