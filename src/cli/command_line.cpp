@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command_arguments.hpp"
+#include "format/text_encoding.hpp"
 #include "format/table_writer.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/totals.hpp"
@@ -17,46 +18,8 @@ namespace {
 
 constexpr std::string_view program_name = "stockrill";
 
-// Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above
-// U+10FFFF.
-bool is_utf8(std::string_view text) {
-  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    char32_t code_point = lead;
-    if (lead >= 0x80) {
-      if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        code_point = lead & 0x1Fu;
-      } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        code_point = lead & 0x0Fu;
-      } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        code_point = lead & 0x07u;
-      } else {
-        return false;
-      }
-      if (text.size() - i < length) return false;
-      for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        code_point = (code_point << 6) | (next & 0x3Fu);
-      }
-      if (code_point < smallest[length] || code_point > 0x10FFFF ||
-          (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-        return false;
-      }
-    }
-    i += length;
-  }
-  return true;
-}
-
 const CLI::Validator utf8_text(
-    [](std::string& value) { return is_utf8(value) ? std::string() : "not valid UTF-8"; }, "",
+    [](std::string& value) { return is_valid_utf8(value) ? std::string() : "not valid UTF-8"; }, "",
     "UTF-8");
 
 // CLI11 flags keep the last of repeated occurrences; here every option is given at most once.

@@ -5,16 +5,11 @@
 #include <utility>
 
 #include "cli/standard_streams.hpp"
+#include "format/path_text.hpp"
 #include "stockpiles/parse.hpp"
 
 namespace stockrill {
 namespace {
-
-// The path as the user gave it: UTF-8 on Windows, the bytes of the argument elsewhere.
-std::string display_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
 
 std::expected<std::vector<Stockpile>, CliError> read_stockpiles(
     const std::optional<std::filesystem::path>& file) {
@@ -36,7 +31,7 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
   if (unknown.empty()) return;
   std::string line = "Warning: " + std::to_string(unknown.size()) +
                      (unknown.size() == 1 ? " item code is" : " item codes are") +
-                     " not in the catalog " + display_text(*selection.catalog_path) +
+                     " not in the catalog " + path_display_text(*selection.catalog_path) +
                      " and kept without a name: ";
   for (std::size_t i = 0; i < unknown.size(); ++i) line += (i == 0 ? "" : ", ") + unknown[i];
   write_standard_error(line + "\n");
@@ -50,7 +45,7 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
     std::expected<Catalog, std::string> catalog = load_catalog(*args.catalog);
     if (!catalog) {
       return std::unexpected(
-          CliError{"Catalog " + display_text(*args.catalog) + ": " + catalog.error()});
+          CliError{"Catalog " + path_display_text(*args.catalog) + ": " + catalog.error()});
     }
     selection.loaded_catalog = std::move(*catalog);
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "format/hex.hpp"
 #include "format/text_encoding.hpp"
 
 namespace stockrill {
@@ -19,25 +20,6 @@ bool is_digit(char c) {
 bool is_plain_ascii(char c) {
   const auto byte = static_cast<unsigned char>(c);
   return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-}
-
-void append_utf8(char32_t code_point, std::string& out) {
-  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
-  if (code_point < 0x80) {
-    out += byte(code_point);
-  } else if (code_point < 0x800) {
-    out += byte(0xC0 | (code_point >> 6));
-    out += byte(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += byte(0xE0 | (code_point >> 12));
-    out += byte(0x80 | ((code_point >> 6) & 0x3F));
-    out += byte(0x80 | (code_point & 0x3F));
-  } else {
-    out += byte(0xF0 | (code_point >> 18));
-    out += byte(0x80 | ((code_point >> 12) & 0x3F));
-    out += byte(0x80 | ((code_point >> 6) & 0x3F));
-    out += byte(0x80 | (code_point & 0x3F));
-  }
 }
 
 }  // namespace
@@ -239,7 +221,7 @@ void JsonReader::read_escape(std::string& out) {
     if (low < 0xDC00 || low > 0xDFFF) fail_at(start, "unpaired surrogate in a \\u escape");
     code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
   }
-  append_utf8(code_point, out);
+  append_utf8(out, code_point);
 }
 
 char32_t JsonReader::read_hex4() {
@@ -247,18 +229,9 @@ char32_t JsonReader::read_hex4() {
   char32_t value = 0;
   for (int i = 0; i < 4; ++i, ++pos_) {
     if (pos_ == text_.size()) fail_at(start, "invalid \\u escape");
-    const char c = text_[pos_];
-    char32_t digit = 0;
-    if (is_digit(c)) {
-      digit = static_cast<char32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<char32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<char32_t>(c - 'A' + 10);
-    } else {
-      fail_at(start, "invalid \\u escape");
-    }
-    value = value << 4 | digit;
+    const int digit = hex_digit_value(text_[pos_]);
+    if (digit < 0) fail_at(start, "invalid \\u escape");
+    value = value << 4 | static_cast<char32_t>(digit);
   }
   return value;
 }

@@ -6,24 +6,6 @@ namespace stockrill {
 
 namespace {
 
-void append_code_point(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
 // Length of the valid UTF-8 sequence at `p` (at most `size` bytes available),
@@ -108,18 +90,37 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+void append_utf8(std::string& out, char32_t code_point) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) {
+    out += byte(code_point);
+  } else if (code_point < 0x800) {
+    out += byte(0xC0 | (code_point >> 6));
+    out += byte(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    out += byte(0xE0 | (code_point >> 12));
+    out += byte(0x80 | ((code_point >> 6) & 0x3F));
+    out += byte(0x80 | (code_point & 0x3F));
+  } else {
+    out += byte(0xF0 | (code_point >> 18));
+    out += byte(0x80 | ((code_point >> 12) & 0x3F));
+    out += byte(0x80 | ((code_point >> 6) & 0x3F));
+    out += byte(0x80 | (code_point & 0x3F));
+  }
+}
+
 bool append_utf16le(std::string& out, const std::uint8_t* units, std::size_t count) {
   auto unit_at = [units](std::size_t i) {
-    return static_cast<std::uint32_t>(units[2 * i] | (units[2 * i + 1] << 8));
+    return static_cast<char32_t>(units[2 * i] | (units[2 * i + 1] << 8));
   };
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t unit = unit_at(i);
+    char32_t unit = unit_at(i);
     if (unit < 0xD800 || unit > 0xDFFF) {
-      append_code_point(out, unit);
+      append_utf8(out, unit);
     } else if (unit <= 0xDBFF && i + 1 < count) {
-      std::uint32_t next = unit_at(i + 1);
+      char32_t next = unit_at(i + 1);
       if (next < 0xDC00 || next > 0xDFFF) return false;
-      append_code_point(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+      append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
       ++i;
     } else {
       return false;

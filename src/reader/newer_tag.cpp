@@ -1,5 +1,6 @@
 #include "reader/newer_tag.hpp"
 
+#include "format/hex.hpp"
 #include "reader/read_context.hpp"
 
 namespace stockrill {
@@ -23,13 +24,6 @@ std::string qualified_name(const TypeName& type) {
   return package.name + "." + type.name;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 32 hexadecimal digits, dashes ignored, read as four big-endian groups of eight.
 FGuid parse_guid(const TypeName& type) {
   expect_parameters(type, 0);
@@ -37,7 +31,7 @@ FGuid parse_guid(const TypeName& type) {
   std::size_t digits = 0;
   for (char c : type.name) {
     if (c == '-') continue;
-    int value = hex_digit(c);
+    int value = hex_digit_value(c);
     if (value < 0 || digits == 32) malformed(type, "not a GUID of 32 hexadecimal digits");
     words[digits / 8] = (words[digits / 8] << 4) | static_cast<std::uint32_t>(value);
     ++digits;
