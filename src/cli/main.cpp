@@ -6,18 +6,12 @@
 
 // When the reader of our output goes away early (`stockrill parse big.sav | head -c 10`), the
 // run ends quietly with status 1: SIGPIPE is ignored so that the write fails with EPIPE instead
-// of killing the process, and a failed run whose standard output was closed prints no "Error:"
-// line, since nobody is left to want the output. Other write failures, such as a full disk,
-// are reported like every other error.
+// of killing the process, and `run_command` prints no "Error:" line for it. Other write
+// failures, such as a full disk, are reported like every other error.
 int main(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
 #endif
   stockrill::use_binary_standard_streams();
-  const auto result = stockrill::run_cli(stockrill::command_arguments(argc, argv));
-  if (result) return 0;
-  if (!stockrill::standard_output_closed()) {
-    stockrill::write_standard_error("Error: " + result.error().message + "\n");
-  }
-  return 1;
+  return stockrill::run_command(stockrill::command_arguments(argc, argv));
 }

@@ -10,6 +10,7 @@
 #include "cli/standard_streams.hpp"
 #include "cli/totals_command.hpp"
 #include "cli/watch/watch.hpp"
+#include "format/overloaded.hpp"
 
 namespace stockrill {
 namespace {
@@ -40,22 +41,27 @@ Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>&
   }
 }
 
-struct Dispatch {
-  std::expected<void, CliError> operator()(const ParseArgs& args) const { return run_parse(args); }
-  std::expected<void, CliError> operator()(const TotalsArgs& args) const {
-    return run_totals(args);
-  }
-  std::expected<void, CliError> operator()(const WatchArgs& args) const { return run_watch(args); }
-  std::expected<void, CliError> operator()(const VersionArgs&) const {
-    return write_standard_output(std::string(version_line) + "\n");
-  }
-};
-
 }  // namespace
 
 std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
   CommandLine command_line;
-  return std::visit(Dispatch{}, parse_or_exit(command_line, argv));
+  return std::visit(
+      Overloaded{
+          [](const ParseArgs& args) { return run_parse(args); },
+          [](const TotalsArgs& args) { return run_totals(args); },
+          [](const WatchArgs& args) { return run_watch(args); },
+          [](const VersionArgs&) {
+            return write_standard_output(std::string(version_line) + "\n");
+          },
+      },
+      parse_or_exit(command_line, argv));
+}
+
+int run_command(const std::vector<std::string>& argv) {
+  const std::expected<void, CliError> result = run_cli(argv);
+  if (result) return 0;
+  if (!standard_output_closed()) write_standard_error("Error: " + result.error().message + "\n");
+  return 1;
 }
 
 }  // namespace stockrill

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <expected>
 #include <filesystem>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "cli/run_cli.hpp"
-#include "cli/standard_streams.hpp"
 #include "format/json_writer.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/parse.hpp"
@@ -322,18 +320,7 @@ PyObject* info(PyObject*, PyObject*) {
   });
 }
 
-// Runs the command line and reports a failed command as the stand-alone tool does, staying quiet
-// when the failure is that nobody reads standard output any more.
-int run_command(const std::vector<std::string>& argv) {
-  const auto result = run_cli(argv);
-  if (result) return 0;
-  if (!standard_output_closed()) {
-    const std::string line = "Error: " + result.error().message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  }
-  return 1;
-}
-
+// Runs the command line and reports a failed command as the stand-alone tool does.
 PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
     char* keywords[] = {const_cast<char*>("argv"), nullptr};
