@@ -97,4 +97,5 @@ $run_tests || exit 0
 export WINEPREFIX=$PWD/$build/wine
 export WINEDEBUG=-all
 export STOCKRILL_WINDOWS_EXE=$exe
-.venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_watch.py -q
+.venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_quartermaster.py \
+  tests/python/test_watch.py -q

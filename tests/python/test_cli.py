@@ -4,24 +4,14 @@ import json
 import os
 import subprocess
 from datetime import datetime
-from pathlib import Path
 
 import pytest
 
 import foxhole_save as fs
+from cli_cases import (SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, assert_help_lists_in_order,
+                       case_id, run)
 
-SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
-SAMPLE_BYTES = SAMPLE.read_bytes()
 MISSING = "missing.sav"
-# With STOCKRILL_WINDOWS_EXE set, the commands run the Windows build under Wine (conftest.py).
-UNDER_WINE = bool(os.environ.get("STOCKRILL_WINDOWS_EXE"))
-
-
-def run(command, *args, stdin=b"", cwd=None, **popen):
-    """Runs the command to its end; `stdin` None leaves standard input to `popen`."""
-    if stdin is not None:
-        popen["input"] = stdin
-    return subprocess.run([*command, *args], capture_output=True, cwd=cwd, timeout=30, **popen)
 
 
 def compact(data):
@@ -179,19 +169,9 @@ COMMAND_LINE_ERRORS = [
 
 
 @pytest.mark.parametrize("args, report", COMMAND_LINE_ERRORS,
-                         ids=[" ".join(a if isinstance(a, str) else repr(a) for a in args)
-                              for args, _ in COMMAND_LINE_ERRORS])
+                         ids=[case_id(args) for args, _ in COMMAND_LINE_ERRORS])
 def test_command_line_errors_end_with_status_2_before_any_input(stockrill_command, tmp_path, args, report):
-    if UNDER_WINE and any(isinstance(a, bytes) for a in args):
-        pytest.skip("a Windows command line is UTF-16: Wine decodes these bytes before the program starts")
-    # A save on standard input and no missing.sav: had the command run, it would have printed
-    # stockpiles or "File not found".
-    result = run(stockrill_command, *args, stdin=SAMPLE_BYTES, cwd=tmp_path)
-    assert result.returncode == 2
-    assert result.stdout == b""
-    assert report.encode() in result.stderr
-    assert b"Usage: stockrill" in result.stderr
-    assert b"File not found" not in result.stderr
+    assert_command_line_error(stockrill_command, args, report, tmp_path)
 
 
 def test_no_arguments_show_the_help_as_an_error(stockrill_command):
@@ -245,14 +225,7 @@ HELP_REQUESTS = [
 
 @pytest.mark.parametrize("args, texts", HELP_REQUESTS, ids=[" ".join(a) for a, _ in HELP_REQUESTS])
 def test_help_lists_the_declarations_in_order(stockrill_command, args, texts):
-    result = run(stockrill_command, *args, stdin=SAMPLE_BYTES)
-    assert (result.returncode, result.stderr) == (0, b"")
-    help_text = result.stdout.decode()
-    position = 0
-    for text in texts:
-        found = help_text.find(text, position)
-        assert found >= 0, "%r missing or out of order in:\n%s" % (text, help_text)
-        position = found + len(text)
+    assert_help_lists_in_order(stockrill_command, args, texts)
 
 
 @pytest.mark.parametrize("args", [["-V"], ["--version"], ["version"]])

@@ -6,16 +6,14 @@ import io
 import json
 import random
 import re
-import subprocess
 from collections import defaultdict
 from datetime import datetime
-from pathlib import Path
 
 import pytest
 
 import foxhole_save as fs
+from cli_cases import SAMPLE, SAMPLE_BYTES, assert_command_line_error, assert_help_lists_in_order, run
 
-SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
 BOM = b"\xef\xbb\xbf"
 
 STOCKPILE_COLUMNS = ["name", "type", "faction", "hex", "x", "y", "is_reserve", "timestamp",
@@ -29,17 +27,13 @@ BOOLEAN_COLUMNS = {"is_reserve"}
 AWKWARD = 'Dépôt 1, "north"\ttab\nline 前線 \\ end'
 
 
-def run(exe, *args, stdin=b"", cwd=None):
-    return subprocess.run([str(exe), *args], input=stdin, capture_output=True, cwd=cwd, timeout=60)
-
-
 def ok(result):
     assert (result.returncode, result.stderr) == (0, b""), result.stderr.decode()
     return result.stdout
 
 
-def stockrill_json(exe, *args, **popen):
-    return json.loads(ok(run(exe, *args, "-c", **popen)))
+def stockrill_json(command, *args, **popen):
+    return json.loads(ok(run(command, *args, "-c", **popen)))
 
 
 def unescape_tsv(field):
@@ -179,11 +173,11 @@ def generated_catalog(tmp_path_factory):
 # ---------------------------------------------------------------------------
 # What stays as it was
 
-def test_default_format_and_no_catalog_change_nothing(stockrill_exe):
+def test_default_format_and_no_catalog_change_nothing(stockrill_command):
     for layout in ([], ["-c"]):
-        plain = ok(run(stockrill_exe, "parse", *layout, str(SAMPLE)))
-        assert ok(run(stockrill_exe, "parse", *layout, "--format", "json", str(SAMPLE))) == plain
-        assert ok(run(stockrill_exe, "parse", *layout, "--format=json", stdin=SAMPLE.read_bytes())) == plain
+        plain = ok(run(stockrill_command, "parse", *layout, str(SAMPLE)))
+        assert ok(run(stockrill_command, "parse", *layout, "--format", "json", str(SAMPLE))) == plain
+        assert ok(run(stockrill_command, "parse", *layout, "--format=json", stdin=SAMPLE_BYTES)) == plain
 
 
 # ---------------------------------------------------------------------------
@@ -228,23 +222,23 @@ SELECTIONS = [[], ["--faction", "w"], ["--reserves", "--with-items"], ["--type",
 
 @pytest.mark.parametrize("by", [None, "hex", "stockpile"])
 @pytest.mark.parametrize("selection", SELECTIONS, ids=[" ".join(s) or "all" for s in SELECTIONS])
-def test_totals_are_the_sums_over_parse(stockrill_exe, generated_saves, selection, by):
+def test_totals_are_the_sums_over_parse(stockrill_command, generated_saves, selection, by):
     grouping = [] if by is None else ["--by", by]
     for save in generated_saves:
-        stockpiles = stockrill_json(stockrill_exe, "parse", str(save), *selection)
-        totals = stockrill_json(stockrill_exe, "totals", str(save), *selection, *grouping)
+        stockpiles = stockrill_json(stockrill_command, "parse", str(save), *selection)
+        totals = stockrill_json(stockrill_command, "totals", str(save), *selection, *grouping)
         assert totals == expected_totals(stockpiles, by, {})
         assert totals, "the selection should not be empty"
 
 
 @pytest.mark.parametrize("by", [None, "hex", "stockpile"])
-def test_units_and_names_in_totals_match_parse_with_the_catalog(stockrill_exe, generated_saves,
-                                                               generated_catalog, by):
+def test_units_and_names_in_totals_match_parse_with_the_catalog(stockrill_command, generated_saves,
+                                                                generated_catalog, by):
     catalog = {e["CodeName"]: e for e in json.loads(generated_catalog.read_text(encoding="utf-8"))}
     grouping = [] if by is None else ["--by", by]
     for save in generated_saves:
-        parsed = run(stockrill_exe, "parse", "-c", "--catalog", str(generated_catalog), str(save))
-        totalled = run(stockrill_exe, "totals", "-c", "--catalog", str(generated_catalog), str(save), *grouping)
+        parsed = run(stockrill_command, "parse", "-c", "--catalog", str(generated_catalog), str(save))
+        totalled = run(stockrill_command, "totals", "-c", "--catalog", str(generated_catalog), str(save), *grouping)
         assert parsed.returncode == totalled.returncode == 0
         stockpiles = json.loads(parsed.stdout)
         assert json.loads(totalled.stdout) == expected_totals(stockpiles, by, catalog)
@@ -263,19 +257,19 @@ def test_units_and_names_in_totals_match_parse_with_the_catalog(stockrill_exe, g
         assert parsed.stderr == totalled.stderr == warning
 
 
-def test_totals_of_the_sample_read_standard_input(stockrill_exe):
-    by_file = ok(run(stockrill_exe, "totals", "--by", "hex", str(SAMPLE)))
-    assert ok(run(stockrill_exe, "totals", "--by=hex", stdin=SAMPLE.read_bytes())) == by_file
+def test_totals_of_the_sample_read_standard_input(stockrill_command):
+    by_file = ok(run(stockrill_command, "totals", "--by", "hex", str(SAMPLE)))
+    assert ok(run(stockrill_command, "totals", "--by=hex", stdin=SAMPLE_BYTES)) == by_file
     totals = json.loads(by_file)
     assert by_file == (json.dumps(totals, ensure_ascii=False, indent=2) + "\n").encode()
     cloth = [item for group in totals for item in group["items"] if item["code"] == "Cloth"]
     assert sum(item["loose"] for item in cloth) == 4490
 
 
-def test_totals_of_nothing(stockrill_exe):
-    assert ok(run(stockrill_exe, "totals", "--hex", "NoSuchHex", str(SAMPLE))) == b"[]\n"
-    assert ok(run(stockrill_exe, "totals", "--by", "stockpile", "--hex", "NoSuchHex", str(SAMPLE))) == b"[]\n"
-    assert ok(run(stockrill_exe, "totals", "--format", "csv", "--hex", "NoSuchHex", str(SAMPLE))) == \
+def test_totals_of_nothing(stockrill_command):
+    assert ok(run(stockrill_command, "totals", "--hex", "NoSuchHex", str(SAMPLE))) == b"[]\n"
+    assert ok(run(stockrill_command, "totals", "--by", "stockpile", "--hex", "NoSuchHex", str(SAMPLE))) == b"[]\n"
+    assert ok(run(stockrill_command, "totals", "--format", "csv", "--hex", "NoSuchHex", str(SAMPLE))) == \
         b"code,loose,crated,stockpiles\r\n"
 
 
@@ -284,11 +278,11 @@ def test_totals_of_nothing(stockrill_exe):
 
 @pytest.mark.parametrize("table_format", ["csv", "tsv"])
 @pytest.mark.parametrize("with_catalog", [False, True], ids=["codes", "catalog"])
-def test_parse_tables_hold_the_json_values(stockrill_exe, awkward_save, awkward_catalog, table_format,
+def test_parse_tables_hold_the_json_values(stockrill_command, awkward_save, awkward_catalog, table_format,
                                            with_catalog):
     catalog = ["--catalog", str(awkward_catalog)] if with_catalog else []
-    stockpiles = json.loads(run(stockrill_exe, "parse", "-c", *catalog, str(awkward_save)).stdout)
-    result = run(stockrill_exe, "parse", "--format", table_format, *catalog, str(awkward_save))
+    stockpiles = json.loads(run(stockrill_command, "parse", "-c", *catalog, str(awkward_save)).stdout)
+    result = run(stockrill_command, "parse", "--format", table_format, *catalog, str(awkward_save))
     assert result.returncode == 0
     header, rows = read_table(result.stdout, table_format)
     assert header == STOCKPILE_COLUMNS + (["item_name", "category", "units"] if with_catalog else [])
@@ -304,22 +298,23 @@ def test_parse_tables_hold_the_json_values(stockrill_exe, awkward_save, awkward_
 
 @pytest.mark.parametrize("table_format", ["csv", "tsv"])
 @pytest.mark.parametrize("by", [None, "hex", "stockpile"])
-def test_totals_tables_hold_the_json_values(stockrill_exe, awkward_save, awkward_catalog, table_format, by):
+def test_totals_tables_hold_the_json_values(stockrill_command, awkward_save, awkward_catalog, table_format, by):
     grouping = [] if by is None else ["--by", by]
     for catalog in ([], ["--catalog", str(awkward_catalog)]):
-        totals = json.loads(run(stockrill_exe, "totals", "-c", *catalog, *grouping, str(awkward_save)).stdout)
-        result = run(stockrill_exe, "totals", "--format", table_format, *catalog, *grouping, str(awkward_save))
+        totals = json.loads(run(stockrill_command, "totals", "-c", *catalog, *grouping, str(awkward_save)).stdout)
+        result = run(stockrill_command, "totals", "--format", table_format, *catalog, *grouping, str(awkward_save))
         assert result.returncode == 0
         header, rows = read_table(result.stdout, table_format)
         assert header == ([by] if by else []) + TOTAL_COLUMNS + (["name", "category", "units"] if catalog else [])
         assert rows == total_rows(totals, by, bool(catalog))
 
 
-def test_tables_of_generated_saves_hold_the_json_values(stockrill_exe, generated_saves, generated_catalog):
+def test_tables_of_generated_saves_hold_the_json_values(stockrill_command, generated_saves, generated_catalog):
     catalog = ["--catalog", str(generated_catalog)]
     for save in generated_saves:
-        stockpiles = json.loads(run(stockrill_exe, "parse", "-c", *catalog, str(save)).stdout)
-        header, rows = read_table(run(stockrill_exe, "parse", "--format", "tsv", *catalog, str(save)).stdout, "tsv")
+        stockpiles = json.loads(run(stockrill_command, "parse", "-c", *catalog, str(save)).stdout)
+        table = run(stockrill_command, "parse", "--format", "tsv", *catalog, str(save)).stdout
+        header, rows = read_table(table, "tsv")
         assert rows == stockpile_rows(stockpiles, True)
 
 
@@ -347,28 +342,29 @@ BAD_CATALOGS = [
 @pytest.mark.parametrize("text, problem", BAD_CATALOGS,
                          ids=["missing", "invalid json", "no CodeName", "zero crate", "fraction crate",
                               "object", "deep", "empty"])
-def test_bad_catalogs_are_reported_before_the_save_is_read(stockrill_exe, tmp_path, command, text, problem):
+def test_bad_catalogs_are_reported_before_the_save_is_read(stockrill_command, tmp_path, command, text, problem):
     catalog = tmp_path / "items.json"
     if text is not None:
         catalog.write_text(text, encoding="utf-8")
-    for source, stdin in ((["missing.sav"], b""), ([], SAMPLE.read_bytes())):
-        result = run(stockrill_exe, command, "--catalog", str(catalog), *source, stdin=stdin, cwd=tmp_path)
+    for source, stdin in ((["missing.sav"], b""), ([], SAMPLE_BYTES)):
+        result = run(stockrill_command, command, "--catalog", str(catalog), *source, stdin=stdin, cwd=tmp_path)
         assert (result.returncode, result.stdout) == (1, b"")
         assert result.stderr == ("Error: Catalog %s: %s\n" % (catalog, problem)).encode()
 
 
-def test_catalog_with_byte_order_mark_is_read(stockrill_exe, tmp_path):
+def test_catalog_with_byte_order_mark_is_read(stockrill_command, tmp_path):
     catalog = tmp_path / "items.json"
     catalog.write_bytes(BOM + json.dumps([{"CodeName": "Shovel", "DisplayName": "Shovel"}]).encode())
-    result = run(stockrill_exe, "totals", "-c", "--catalog", str(catalog), "--hex", "ShackledChasmHex", str(SAMPLE))
+    result = run(stockrill_command, "totals", "-c", "--catalog", str(catalog), "--hex", "ShackledChasmHex",
+                 str(SAMPLE))
     assert json.loads(result.stdout) == [{"code": "Shovel", "loose": 2, "crated": 0, "stockpiles": 1, "name": "Shovel"}]
     assert result.stderr == b""
 
 
-def test_one_unknown_code_is_named_in_the_warning(stockrill_exe, tmp_path):
+def test_one_unknown_code_is_named_in_the_warning(stockrill_command, tmp_path):
     catalog = write_catalog(tmp_path / "items.json", [])
-    result = run(stockrill_exe, "parse", "--format", "csv", "--catalog", str(catalog), "--hex", "ShackledChasmHex",
-                 str(SAMPLE))
+    result = run(stockrill_command, "parse", "--format", "csv", "--catalog", str(catalog), "--hex",
+                 "ShackledChasmHex", str(SAMPLE))
     assert result.returncode == 0
     assert result.stderr == ("Warning: 1 item code is not in the catalog %s and kept without a name: Shovel\n"
                              % catalog).encode()
@@ -392,11 +388,8 @@ COMMAND_LINE_ERRORS = [
 
 
 @pytest.mark.parametrize("args, report", COMMAND_LINE_ERRORS, ids=[" ".join(a) for a, _ in COMMAND_LINE_ERRORS])
-def test_command_line_errors(stockrill_exe, args, report):
-    result = run(stockrill_exe, *args, stdin=SAMPLE.read_bytes())
-    assert (result.returncode, result.stdout) == (2, b"")
-    assert report.encode() in result.stderr
-    assert b"Usage: stockrill" in result.stderr
+def test_command_line_errors(stockrill_command, tmp_path, args, report):
+    assert_command_line_error(stockrill_command, args, report, tmp_path)
 
 
 HELP_REQUESTS = [
@@ -411,10 +404,33 @@ HELP_REQUESTS = [
 
 
 @pytest.mark.parametrize("args, texts", HELP_REQUESTS, ids=[" ".join(a) for a, _ in HELP_REQUESTS])
-def test_help(stockrill_exe, args, texts):
-    help_text = ok(run(stockrill_exe, *args)).decode()
-    position = 0
-    for text in texts:
-        found = help_text.find(text, position)
-        assert found >= 0, "%r missing or out of order in:\n%s" % (text, help_text)
-        position = found + len(text)
+def test_help(stockrill_command, args, texts):
+    assert_help_lists_in_order(stockrill_command, args, texts)
+
+
+# ---------------------------------------------------------------------------
+# The Windows build under Wine against the Linux build
+
+OUTPUTS = [
+    ["parse"],
+    ["parse", "--format", "csv"],
+    ["parse", "--format", "tsv", "--with-items"],
+    ["totals"],
+    ["totals", "-c", "--by", "hex"],
+    ["totals", "--format", "csv", "--by", "stockpile"],
+    ["totals", "--format", "tsv", "--faction", "w"],
+]
+
+
+@pytest.mark.parametrize("args", OUTPUTS, ids=[" ".join(a) for a in OUTPUTS])
+def test_output_is_byte_identical_to_the_linux_build(stockrill_command, linux_command, awkward_save, awkward_catalog,
+                                                     generated_saves, generated_catalog, args):
+    saves = [(awkward_save, awkward_catalog), *[(save, generated_catalog) for save in generated_saves]]
+    for save, catalog in saves:
+        # With a catalogue, standard error holds the warning about the codes it lacks.
+        for catalog_args in ([], ["--catalog", str(catalog)]):
+            full_args = [*args, *catalog_args, str(save)]
+            windows = run(stockrill_command, *full_args)
+            linux = run(linux_command, *full_args)
+            assert windows.returncode == linux.returncode == 0, (full_args, windows.stderr)
+            assert (windows.stdout, windows.stderr) == (linux.stdout, linux.stderr), full_args
