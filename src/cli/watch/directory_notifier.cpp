@@ -3,10 +3,10 @@
 #include <uv.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
-#include <limits>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -28,16 +28,17 @@ std::filesystem::path from_uv_path(const char* text) {
   return std::u8string(bytes.begin(), bytes.end());
 }
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
-  return a > most - b ? most : a + b;
+// A count beyond the range of the debouncer's period gives the longest period, which never ends.
+std::chrono::milliseconds debounce_period(std::uint64_t debounce_ms) {
+  using std::chrono::milliseconds;
+  constexpr auto longest = static_cast<std::uint64_t>(milliseconds::max().count());
+  return milliseconds(static_cast<milliseconds::rep>(std::min(debounce_ms, longest)));
 }
 
-// Loop times in milliseconds of a path that has seen raw events and not yet settled.
-struct PathTiming {
-  std::uint64_t period_start;
-  std::uint64_t last_event;
-};
+// libuv's loop time, which its timers count from.
+std::chrono::milliseconds loop_time(const uv_loop_t& loop) {
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(uv_now(&loop)));
+}
 
 struct WatchRequest {
   std::filesystem::path directory;
@@ -55,8 +56,8 @@ struct DirectoryNotifier::Loop {
     Loop* owner = nullptr;
   };
 
-  Loop(std::uint64_t period_ms, Sender<WatchBatch> batches)
-      : debounce_ms(period_ms), sender(std::move(batches)) {}
+  Loop(std::uint64_t debounce_ms, Sender<WatchBatch> batches)
+      : debouncer(debounce_period(debounce_ms)), sender(std::move(batches)) {}
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
   ~Loop();
@@ -71,7 +72,7 @@ struct DirectoryNotifier::Loop {
   std::expected<void, std::string> start_watch(const std::filesystem::path& directory);
   void record(std::filesystem::path path);
   void send_due_events();
-  void schedule();
+  void arm_timer();
   void close_handles();
 
   uv_loop_t loop{};
@@ -83,9 +84,8 @@ struct DirectoryNotifier::Loop {
   // Handles must keep their address until libuv has closed them.
   std::vector<std::unique_ptr<Watch>> watches;
 
-  const std::uint64_t debounce_ms;
+  Debouncer debouncer;
   Sender<WatchBatch> sender;
-  std::map<std::filesystem::path, PathTiming> pending;
 
   std::mutex mutex;
   std::vector<WatchRequest> requests;
@@ -191,51 +191,29 @@ void DirectoryNotifier::Loop::on_change(uv_fs_event_t* handle, const char* filen
 
 void DirectoryNotifier::Loop::record(std::filesystem::path path) {
   uv_update_time(&loop);
-  const std::uint64_t now = uv_now(&loop);
-  const auto [entry, inserted] = pending.try_emplace(std::move(path), PathTiming{now, now});
-  if (!inserted) entry->second.last_event = now;
-  schedule();
+  debouncer.on_event(std::move(path), loop_time(loop));
+  arm_timer();
 }
 
 void DirectoryNotifier::Loop::on_tick(uv_timer_t* handle) {
   static_cast<Loop*>(handle->data)->send_due_events();
 }
 
-// A path settles once a whole period has passed since its last event. A path whose events go on
-// for longer is reported as continuing once per period, so a slow writer is seen to be busy.
 void DirectoryNotifier::Loop::send_due_events() {
-  const std::uint64_t now = uv_now(&loop);
-  std::vector<NotifierEvent> batch;
-  for (auto entry = pending.begin(); entry != pending.end();) {
-    PathTiming& timing = entry->second;
-    if (now - timing.last_event >= debounce_ms) {
-      batch.push_back({entry->first, EventKind::Settled});
-      entry = pending.erase(entry);
-      continue;
-    }
-    if (now - timing.period_start >= debounce_ms) {
-      batch.push_back({entry->first, EventKind::Continuing});
-      timing.period_start = now;
-    }
-    ++entry;
-  }
+  std::vector<NotifierEvent> batch = debouncer.poll(loop_time(loop));
   if (!batch.empty()) sender.send(std::move(batch));
-  schedule();
+  arm_timer();
 }
 
-void DirectoryNotifier::Loop::schedule() {
-  if (pending.empty()) {
+void DirectoryNotifier::Loop::arm_timer() {
+  const std::optional<std::chrono::milliseconds> deadline = debouncer.next_deadline();
+  if (!deadline) {
     uv_timer_stop(&timer);
     return;
   }
-  std::uint64_t due = std::numeric_limits<std::uint64_t>::max();
-  for (const auto& [path, timing] : pending) {
-    due = std::min(due,
-                   saturating_add(std::min(timing.period_start, timing.last_event), debounce_ms));
-  }
-  // The timer counts from the loop time, the same clock as `due`.
-  const std::uint64_t now = uv_now(&loop);
-  uv_timer_start(&timer, on_tick, due > now ? due - now : 0, 0);
+  // The timer counts from the loop time, the same clock as the deadline.
+  const auto wait = std::max(*deadline - loop_time(loop), std::chrono::milliseconds::zero());
+  uv_timer_start(&timer, on_tick, static_cast<std::uint64_t>(wait.count()), 0);
 }
 
 void DirectoryNotifier::Loop::close_handles() {

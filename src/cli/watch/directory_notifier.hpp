@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "cli/watch/channel.hpp"
+#include "cli/watch/debouncer.hpp"
 
 namespace stockrill {
-
-enum class EventKind {
-  Settled,     // no new event for the path during a whole debounce period
-  Continuing,  // the path is still changing after a debounce period
-};
-
-struct NotifierEvent {
-  // The watched directory joined with the name of the changed entry.
-  std::filesystem::path path;
-  EventKind kind;
-};
 
 struct NotifierError {
   std::string description;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +9,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -112,43 +110,12 @@ TEST_F(DirectoryNotifierTest, ARenameOverTheFileSettlesForTheTargetName) {
   EXPECT_EQ(seen, (std::vector<Seen>{{"save.sav", EventKind::Settled}}));
 }
 
-TEST_F(DirectoryNotifierTest, ABurstWithinOnePeriodSettlesOnce) {
-  start(300);
-  for (int i = 0; i < 4; ++i) {
-    write_file(directory_ / "save.sav", "version " + std::to_string(i));
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_EQ(settled(events_until_quiet(1000ms)),
-            (std::vector<Seen>{{"save.sav", EventKind::Settled}}));
-}
-
-TEST_F(DirectoryNotifierTest, APathStillChangingAfterAPeriodIsContinuingUntilItSettles) {
-  start(100);
-  const auto end = steady_clock::now() + 400ms;
-  for (int i = 0; steady_clock::now() < end; ++i) {
-    write_file(directory_ / "save.sav", "version " + std::to_string(i));
-    std::this_thread::sleep_for(20ms);
-  }
-  const std::vector<Seen> seen = events_until_quiet(500ms);
-  ASSERT_FALSE(seen.empty());
-  EXPECT_NE(std::ranges::find(seen, Seen{"save.sav", EventKind::Continuing}), seen.end());
-  EXPECT_EQ(seen.back(), (Seen{"save.sav", EventKind::Settled}));
-}
-
 TEST_F(DirectoryNotifierTest, AnotherFileGivesEventsForItsNameOnly) {
   start(50);
   write_file(directory_ / "other.sav", "second");
   const std::vector<Seen> seen = events_until_quiet(300ms);
   ASSERT_FALSE(seen.empty());
   for (const Seen& event : seen) EXPECT_EQ(event.name, "other.sav");
-}
-
-TEST_F(DirectoryNotifierTest, AZeroPeriodSettlesAtTheNextTurn) {
-  start(0);
-  write_file(directory_ / "save.sav", "second");
-  const std::vector<Seen> seen = events_until_quiet(300ms);
-  ASSERT_FALSE(seen.empty());
-  for (const Seen& event : seen) EXPECT_EQ(event, (Seen{"save.sav", EventKind::Settled}));
 }
 
 TEST_F(DirectoryNotifierTest, DestroyingTheNotifierClosesTheChannel) {
