@@ -307,7 +307,9 @@ class TagWalk {
             shape.value.layout == Layout::Opaque) {
           return;
         }
-        walk_elements(value, value.u32(), shape.element, depth);  // removed keys
+        std::uint64_t tags_before = tags_;
+        walk_elements(value, value.u32(), shape.element, depth);  // removed keys: not kept
+        tags_ = tags_before;
         for (std::uint32_t count = value.u32(); count > 0; --count) {
           walk_element(value, shape.element, depth);
           walk_element(value, shape.value, depth);

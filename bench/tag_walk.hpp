@@ -13,9 +13,9 @@ namespace stockrill::bench {
 //
 // The walk has its own cursor and knows nothing of the reader's types. It
 // returns the number of tags in the save as a reader's tree holds them (end
-// markers, the inner tags of arrays and the tags inside a value that cannot be
-// walked within its size not counted), and throws std::runtime_error when a tag
-// of the root list runs past the end of the save.
+// markers, the inner tags of arrays, the tags of removed map keys and those
+// inside a value that cannot be walked within its size not counted), and throws
+// std::runtime_error when a tag of the root list runs past the end of the save.
 std::uint64_t walk_tags(std::span<const std::uint8_t> save);
 
 }  // namespace stockrill::bench
