@@ -1,5 +1,5 @@
-// Throughput of each stage of a parse over one save file, against the floor of
-// merely reading the file and copying its bytes.
+// Throughput of each stage of a parse over one save file, against the floors of
+// merely reading the file, copying its bytes and walking its property tags.
 //
 //   stage_bench SAVE_FILE [benchmark flags]
 //
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reader/read_save.hpp"
+#include "tag_walk.hpp"
 #include "stockpiles/extract.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -59,6 +60,18 @@ void floor_memcpy(benchmark::State& state) {
     std::memcpy(copy.data(), save_bytes.data(), save_bytes.size());
     benchmark::ClobberMemory();
   }
+  count_input(state);
+}
+
+// The least work of any reader: every tag visited, nothing built. The counter
+// "tags" is the number of tags, for comparison with a reader's tree.
+void floor_tag_walk(benchmark::State& state) {
+  std::uint64_t tags = 0;
+  for (auto _ : state) {
+    tags = stockrill::bench::walk_tags(save_bytes);
+    benchmark::DoNotOptimize(tags);
+  }
+  state.counters["tags"] = static_cast<double>(tags);
   count_input(state);
 }
 
@@ -106,6 +119,7 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("floor_read_file", floor_read_file);
   benchmark::RegisterBenchmark("floor_memcpy", floor_memcpy);
+  benchmark::RegisterBenchmark("floor_tag_walk", floor_tag_walk);
   benchmark::RegisterBenchmark("read_save_span", read_save_span);
   benchmark::RegisterBenchmark("read_save_file", read_save_file);
   benchmark::RegisterBenchmark("extract_stockpiles", extract_stockpiles);
