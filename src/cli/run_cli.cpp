@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <variant>
 
@@ -58,7 +59,13 @@ std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
 }
 
 int run_command(const std::vector<std::string>& argv) {
-  const std::expected<void, CliError> result = run_cli(argv);
+  std::expected<void, CliError> result;
+  try {
+    result = run_cli(argv);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has freed what the command held, so the report has memory enough.
+    result = std::unexpected(CliError{"out of memory"});
+  }
   if (result) return 0;
   if (!standard_output_closed()) write_standard_error("Error: " + result.error().message + "\n");
   return 1;

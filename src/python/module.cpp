@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,13 +48,16 @@ PyObject* raise(PyObject* type, std::string_view message) {
   return nullptr;
 }
 
-// Runs a function body so that no C++ exception crosses into the interpreter.
+// Runs a function body so that no C++ exception crosses into the interpreter. Running out of
+// memory is MemoryError, as in Python's own code; anything else is a defect.
 template <typename Body>
 PyObject* guarded(Body&& body) noexcept {
   // Before the panic exception exists, only initialisation runs.
   PyObject* type = panic_exception != nullptr ? panic_exception : PyExc_SystemError;
   try {
     return body();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
   } catch (const std::exception& error) {
     return raise(type, error.what());
   } catch (...) {

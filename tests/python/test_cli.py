@@ -2,6 +2,7 @@
 
 import json
 import os
+import resource
 import subprocess
 from datetime import datetime
 
@@ -270,6 +271,25 @@ def test_failures_print_one_error_line(stockrill_command, tmp_path, args, popen,
     assert (result.returncode, result.stdout) == (1, b"")
     assert result.stderr.startswith(error)
     assert result.stderr.count(b"\n") == 1
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="Wine needs far more address space than the program")
+def test_running_out_of_memory_is_an_error_like_any_other(stockrill_command, tmp_path):
+    # Standard input is read whole into memory: 256 MB of it (a sparse file) cannot fit in 64 MB.
+    large = tmp_path / "large.sav"
+    with open(large, "wb") as out:
+        out.truncate(256 * 2**20)
+    limit = 64 * 2**20
+
+    def limit_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    started = run(stockrill_command, "version", preexec_fn=limit_memory)
+    assert (started.returncode, started.stdout) == (0, b"stockrill 0.3.0\n"), "runs within the limit"
+    with open(large, "rb") as stdin:
+        result = subprocess.run([*stockrill_command, "parse"], stdin=stdin, capture_output=True,
+                                preexec_fn=limit_memory, timeout=60)
+    assert (result.returncode, result.stdout, result.stderr) == (1, b"", b"Error: out of memory\n")
 
 
 # ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@ if importlib.util.find_spec("stockrill") is None:
 import stockrill  # noqa: E402
 
 import foxhole_save as fs  # noqa: E402
+import hostile_saves  # noqa: E402
 
 SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
 VERSION = importlib.metadata.version("stockrill")
@@ -331,6 +332,37 @@ def test_pipeline_failures_raise_runtime_error(tmp_path):
         with pytest.raises(RuntimeError, match=message) as raised:
             call()
         assert len(raised.value.args) == 1
+
+
+def test_running_out_of_memory_raises_memory_error(tmp_path):
+    # A map of two-byte entries costs the reader many times its bytes, and the command reads
+    # standard input whole: neither fits in the 100 MB allowed beyond what the interpreter holds.
+    # Afterwards, with the limit lifted, the module works as before.
+    amplifying = tmp_path / "bytes-map.sav"
+    amplifying.write_bytes(hostile_saves.bytes_map(4_000_000))
+    large = tmp_path / "large.sav"
+    with open(large, "wb") as out:
+        out.truncate(256 * 2**20)
+    result = run_python("""
+        import os, resource, sys, stockrill
+        data = open(sys.argv[1], "rb").read()
+        with open("/proc/self/status") as status:
+            used = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        resource.setrlimit(resource.RLIMIT_AS, (used + 100 * 2**20, hard))
+        try:
+            stockrill.parse_save_bytes(data)
+        except MemoryError:
+            print("MemoryError")
+        with open(sys.argv[2], "rb") as large:
+            os.dup2(large.fileno(), 0)
+        print("status", stockrill.cli_main(["stockrill", "parse"]))
+        resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
+        print(len(stockrill.parse_save(sys.argv[3])))
+    """, str(amplifying), str(large), str(SAMPLE))
+    expected = str(len(stockrill.parse_save(str(SAMPLE))))
+    assert result.stdout.decode().split() == ["MemoryError", "status", "1", expected], result.stderr
+    assert result.stderr == b"Error: out of memory\n"
 
 
 class Sentinel:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -38,6 +39,21 @@ std::chrono::milliseconds debounce_period(std::uint64_t debounce_ms) {
 // libuv's loop time, which its timers count from.
 std::chrono::milliseconds loop_time(const uv_loop_t& loop) {
   return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(uv_now(&loop)));
+}
+
+// libuv calls back through C frames, which no exception may cross. The one failure that a
+// callback can meet is running out of memory: the event at hand is lost, and the watch is told.
+template <typename Body>
+void reporting_lack_of_memory(Sender<WatchBatch>& sender, Body&& body) noexcept {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    try {
+      sender.send(NotifierError{"out of memory, a change may have been missed"});
+    } catch (const std::bad_alloc&) {
+      // Nothing left to report with; the next event tries again.
+    }
+  }
 }
 
 struct WatchRequest {
@@ -154,12 +170,23 @@ void DirectoryNotifier::Loop::on_wake(uv_async_t* handle) {
     taken.swap(self.requests);
     stop = self.stopping;
   }
-  for (WatchRequest& request : taken) request.done.set_value(self.start_watch(request.directory));
+  for (WatchRequest& request : taken) {
+    // Short enough to be kept without allocating.
+    std::expected<void, std::string> started = std::unexpected(std::string("out of memory"));
+    try {
+      started = self.start_watch(request.directory);
+    } catch (const std::bad_alloc&) {
+      // `started` keeps the error above.
+    }
+    request.done.set_value(std::move(started));
+  }
   if (stop) self.close_handles();
 }
 
 std::expected<void, std::string> DirectoryNotifier::Loop::start_watch(
     const std::filesystem::path& directory) {
+  // Room first: once libuv knows the handle, adding it must not fail.
+  watches.reserve(watches.size() + 1);
   auto watch = std::make_unique<Watch>();
   watch->directory = directory;
   watch->owner = this;
@@ -181,12 +208,14 @@ void DirectoryNotifier::Loop::on_change(uv_fs_event_t* handle, const char* filen
                                         int status) {
   const Watch& watch = *static_cast<const Watch*>(handle->data);
   Loop& self = *watch.owner;
-  if (status < 0) {
-    self.sender.send(NotifierError{uv_message(status)});
-    return;
-  }
-  // Some platforms cannot name the entry; the event then stands for the directory itself.
-  self.record(filename != nullptr ? watch.directory / from_uv_path(filename) : watch.directory);
+  reporting_lack_of_memory(self.sender, [&] {
+    if (status < 0) {
+      self.sender.send(NotifierError{uv_message(status)});
+      return;
+    }
+    // Some platforms cannot name the entry; the event then stands for the directory itself.
+    self.record(filename != nullptr ? watch.directory / from_uv_path(filename) : watch.directory);
+  });
 }
 
 void DirectoryNotifier::Loop::record(std::filesystem::path path) {
@@ -196,13 +225,14 @@ void DirectoryNotifier::Loop::record(std::filesystem::path path) {
 }
 
 void DirectoryNotifier::Loop::on_tick(uv_timer_t* handle) {
-  static_cast<Loop*>(handle->data)->send_due_events();
+  Loop& self = *static_cast<Loop*>(handle->data);
+  reporting_lack_of_memory(self.sender, [&] { self.send_due_events(); });
+  self.arm_timer();
 }
 
 void DirectoryNotifier::Loop::send_due_events() {
   std::vector<NotifierEvent> batch = debouncer.poll(loop_time(loop));
   if (!batch.empty()) sender.send(std::move(batch));
-  arm_timer();
 }
 
 void DirectoryNotifier::Loop::arm_timer() {
