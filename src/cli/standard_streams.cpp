@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <unistd.h>
 #endif
 
@@ -93,6 +94,14 @@ std::error_code write_all(int fd, std::string_view text) {
   return {};
 }
 
+// A failed write of standard output; a closed output is noted for `standard_output_closed`.
+std::expected<void, CliError> write_failure(std::error_code error) {
+  if (error == std::errc::broken_pipe || error == std::errc::bad_file_descriptor) {
+    output_closed = true;
+  }
+  return std::unexpected(CliError{"Failed to write to standard output: " + error.message()});
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -124,11 +133,28 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
 std::expected<void, CliError> write_standard_output(std::string_view text) {
   const std::error_code error = write_all(output_fd, text);
   if (!error) return {};
-  if (error == std::errc::broken_pipe || error == std::errc::bad_file_descriptor) {
-    output_closed = true;
-  }
-  return std::unexpected(CliError{"Failed to write to standard output: " + error.message()});
+  return write_failure(error);
 }
+
+#ifdef _WIN32
+std::expected<void, CliError> check_standard_output() {
+  return {};
+}
+#else
+// A pipe whose reading end was closed polls as an error (POLLERR, POLLHUP on some systems), a
+// closed descriptor as invalid; a file or a terminal that can take output does neither.
+std::expected<void, CliError> check_standard_output() {
+  pollfd output{.fd = output_fd, .events = 0, .revents = 0};
+  if (poll(&output, 1, 0) != 1) return {};
+  if ((output.revents & POLLNVAL) != 0) {
+    return write_failure(std::make_error_code(std::errc::bad_file_descriptor));
+  }
+  if ((output.revents & (POLLERR | POLLHUP)) != 0) {
+    return write_failure(std::make_error_code(std::errc::broken_pipe));
+  }
+  return {};
+}
+#endif
 
 void write_standard_error(std::string_view text) {
   [[maybe_unused]] const std::error_code error = write_all(error_fd, text);

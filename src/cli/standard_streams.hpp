@@ -26,6 +26,12 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input();
 // page.
 std::expected<void, CliError> write_standard_output(std::string_view text);
 
+// Fails as a write to standard output would, without writing, when standard output is a pipe
+// whose reading end was closed or is closed itself; a command that writes only now and then
+// (watch) ends with its reader instead of at its next write. Where the platform cannot tell
+// without writing (Windows), it succeeds and the next write fails.
+std::expected<void, CliError> check_standard_output();
+
 // The same for standard error. A failure is dropped: there is nowhere left to report it.
 void write_standard_error(std::string_view text);
 

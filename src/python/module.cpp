@@ -14,11 +14,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "cli/run_cli.hpp"
 #include "format/json_writer.hpp"
+#include "format/path_text.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
@@ -277,6 +279,15 @@ PyObject* stockpiles_result(std::expected<std::vector<Stockpile>, StockpileError
   return json_loads(write_stockpiles(kept, JsonStyle::Compact));
 }
 
+// A FIFO, a socket or a character device (a terminal, /dev/zero): a read of one may wait, or go
+// on, for ever, and parse_save reads holding the interpreter lock, where Ctrl-C cannot end it.
+bool read_may_not_end(const std::filesystem::path& path) {
+  using std::filesystem::file_type;
+  std::error_code error;
+  const file_type type = std::filesystem::status(path, error).type();
+  return type == file_type::fifo || type == file_type::socket || type == file_type::character;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The module's functions.
 
@@ -291,7 +302,11 @@ PyObject* parse_save(PyObject*, PyObject* args, PyObject* kwargs) {
       return nullptr;
     }
     const std::u8string_view utf8_path(reinterpret_cast<const char8_t*>(path.data()), path.size());
-    return stockpiles_result(parse_file(std::filesystem::path(utf8_path)), selection);
+    const std::filesystem::path file(utf8_path);
+    if (read_may_not_end(file)) {
+      return raise(PyExc_RuntimeError, "Not a regular file: " + path_display_text(file));
+    }
+    return stockpiles_result(parse_file(file), selection);
   });
 }
 

@@ -334,6 +334,24 @@ def test_pipeline_failures_raise_runtime_error(tmp_path):
         assert len(raised.value.args) == 1
 
 
+def test_files_whose_read_may_not_end_are_refused(tmp_path):
+    # Read with the interpreter lock held, a FIFO without a writer would block every thread, and
+    # /dev/zero would never end; Ctrl-C could stop neither. A child process keeps a hang from
+    # stopping the test run.
+    fifo = tmp_path / "save.sav"
+    os.mkfifo(fifo)
+    result = run_python("""
+        import sys, stockrill
+        for path in sys.argv[1:]:
+            try:
+                stockrill.parse_save(path)
+            except RuntimeError as error:
+                print(error)
+    """, str(fifo), "/dev/zero")
+    assert result.stdout.decode().splitlines() == ["Not a regular file: %s" % fifo,
+                                                   "Not a regular file: /dev/zero"], result.stderr
+
+
 def test_running_out_of_memory_raises_memory_error(tmp_path):
     # A map of two-byte entries costs the reader many times its bytes, and the command reads
     # standard input whole: neither fits in the 100 MB allowed beyond what the interpreter holds.

@@ -5,6 +5,7 @@ import datetime
 import json
 import os
 import queue
+import shutil
 import signal
 import subprocess
 import threading
@@ -14,6 +15,7 @@ from pathlib import Path
 import pytest
 
 import foxhole_save as fs
+from cli_cases import UNDER_WINE
 
 POLL = "0.05"
 # Long enough for a change to settle (one to two polls) on a busy machine.
@@ -57,20 +59,27 @@ def replace(path: Path, data: bytes) -> None:
 
 
 class Watch:
-    """A running `stockrill watch` whose standard output is read line by line on a thread."""
+    """A running `stockrill watch` whose standard output and error are read line by line on
+    threads. It runs in `cwd`, by default the save's directory."""
 
-    def __init__(self, command: list, save: Path, *options: str):
+    def __init__(self, command: list, save: Path, *options: str, cwd: Path = None):
+        cwd = cwd or save.parent
         self.process = subprocess.Popen(
-            [*command, "watch", "--poll", POLL, *options, save.name], cwd=save.parent,
+            [*command, "watch", "--poll", POLL, *options, str(save.relative_to(cwd))], cwd=cwd,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.lines: "queue.Queue[bytes]" = queue.Queue()
+        self.errors: "queue.Queue[bytes]" = queue.Queue()
         self.first = None
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
+        self.readers = [threading.Thread(target=self._read, args=(stream, lines), daemon=True)
+                        for stream, lines in [(self.process.stdout, self.lines),
+                                              (self.process.stderr, self.errors)]]
+        for reader in self.readers:
+            reader.start()
 
-    def _read(self) -> None:
-        for line in iter(self.process.stdout.readline, b""):
-            self.lines.put(line)
+    @staticmethod
+    def _read(stream, lines: queue.Queue) -> None:
+        for line in iter(stream.readline, b""):
+            lines.put(line)
 
     def next_line(self) -> list:
         """The next line, which must be one complete JSON array ending in a newline."""
@@ -84,6 +93,14 @@ class Watch:
         with pytest.raises(queue.Empty):
             line = self.lines.get(timeout=QUIET)
             pytest.fail("unexpected line: %r" % line)
+
+    def next_error(self) -> bytes:
+        return self.errors.get(timeout=LINE_TIMEOUT)
+
+    def remaining_errors(self) -> list:
+        """Every line of standard error not taken yet, once the process has ended."""
+        self.readers[1].join(timeout=5)
+        return list(self.errors.queue)
 
     def interrupt(self):
         """Sends Ctrl-C; gives the exit status and the seconds it took to end."""
@@ -223,7 +240,7 @@ def test_ctrl_c_ends_the_watch_with_success_promptly(start):
     status, seconds = watch.interrupt()
     assert status == 0
     assert seconds < 0.5
-    assert watch.process.stderr.read() == b""
+    assert watch.remaining_errors() == []
 
 
 def test_a_missing_directory_fails_before_printing(stockrill_command, tmp_path):
@@ -233,3 +250,69 @@ def test_a_missing_directory_fails_before_printing(stockrill_command, tmp_path):
     assert result.stdout == b""
     assert result.stderr.startswith(b"Error: Failed to watch path: missing-dir: ")
     assert result.stderr.endswith(b"\n") and result.stderr.count(b"\n") == 1
+
+
+@pytest.mark.parametrize("how", ["made anew", "moved back"])
+def test_a_removed_directory_is_reported_once_and_followed_again_when_it_is_back(
+        stockrill_command, tmp_path, how):
+    directory = tmp_path / "saves"
+    directory.mkdir()
+    save = directory / "save.sav"
+    rewrite(save, save_bytes())
+    watch = Watch(stockrill_command, save, cwd=tmp_path)
+    try:
+        assert len(watch.next_line()) == 3
+        time.sleep(WATCH_START)
+        shutil.rmtree(directory)
+        assert watch.next_error().startswith(b"Watch error: saves: ")
+        if how == "made anew":
+            # At once: a file system may give the new directory the removed one's inode number.
+            directory.mkdir()
+            rewrite(save, save_bytes(warden=[]))
+        else:
+            elsewhere = tmp_path / "saves.new"
+            elsewhere.mkdir()
+            rewrite(elsewhere / "save.sav", save_bytes(warden=[]))
+            time.sleep(QUIET)
+            elsewhere.rename(directory)
+        assert [s["type"] for s in watch.next_line()] == ["Seaport", "Seaport"]
+        # Changes in the new directory are seen as in the first.
+        rewrite(save, save_bytes(colonial=[]))
+        assert [s["type"] for s in watch.next_line()] == ["StorageFacility"]
+        watch.assert_quiet()
+        assert watch.interrupt()[0] == 0
+        assert watch.remaining_errors() == []
+    finally:
+        watch.close()
+
+
+def test_the_watch_ends_quietly_once_the_reader_of_its_output_has_gone(stockrill_command, save):
+    # As `stockrill watch save.sav | head -1`; where the platform cannot tell before writing
+    # (Windows), the next change ends it.
+    process = subprocess.Popen([*stockrill_command, "watch", "--poll", POLL, save.name], cwd=save.parent,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        assert json.loads(process.stdout.readline())
+        process.stdout.close()
+        if UNDER_WINE:
+            time.sleep(WATCH_START)
+            rewrite(save, save_bytes(warden=[]))
+        assert process.wait(timeout=LINE_TIMEOUT) == 1
+        assert process.stderr.read() == b""
+    finally:
+        process.kill()
+        process.wait()
+        process.stderr.close()
+
+
+@pytest.mark.parametrize("make", [
+    pytest.param(os.mkfifo, id="FIFO", marks=pytest.mark.skipif(UNDER_WINE, reason="no FIFOs on Windows")),
+    pytest.param(os.mkdir, id="directory"),
+])
+def test_a_file_that_is_not_a_regular_file_is_refused_before_printing(stockrill_command, tmp_path, make):
+    # A read of a FIFO would wait for a writer, deaf to Ctrl-C.
+    make(tmp_path / "save.sav")
+    result = subprocess.run([*stockrill_command, "watch", "save.sav"], cwd=tmp_path,
+                            capture_output=True, timeout=10)
+    assert (result.returncode, result.stdout, result.stderr) == (
+        1, b"", b"Error: Not a regular file: save.sav\n")

@@ -29,6 +29,65 @@ std::filesystem::path from_uv_path(const char* text) {
   return std::u8string(bytes.begin(), bytes.end());
 }
 
+// How often each watched directory is looked up, to notice when it is removed and when it is
+// back. The platform's watch goes deaf when its directory is removed, and says so on none.
+constexpr std::uint64_t presence_check_ms = 250;
+
+// A directory as the file system knows it, which a new directory of the same name is not.
+struct DirectoryIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
+};
+
+// The identity that a finished stat request found, or its error (libuv's status).
+std::expected<DirectoryIdentity, int> identity_found(uv_fs_t& request, int status) {
+  std::expected<DirectoryIdentity, int> identity = std::unexpected(status);
+  if (status >= 0) identity = DirectoryIdentity{request.statbuf.st_dev, request.statbuf.st_ino};
+  uv_fs_req_cleanup(&request);
+  return identity;
+}
+
+// Looks the directory up now, on the calling thread.
+std::expected<DirectoryIdentity, int> identity_of(uv_loop_t& loop, const std::string& directory) {
+  uv_fs_t request;
+  return identity_found(request, uv_fs_stat(&loop, &request, directory.c_str(), nullptr));
+}
+
+// An open directory, which keeps its identity to itself: once it is removed, a file system
+// would otherwise give its inode number to the next directory made (ext4 does so at once).
+class HeldDirectory {
+ public:
+  HeldDirectory() = default;
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  ~HeldDirectory() { release(); }
+
+  // Opens the directory and gives its identity; when it cannot be opened, the one of its name.
+  std::expected<DirectoryIdentity, int> hold(uv_loop_t& loop, const std::string& directory) {
+    release();
+    uv_fs_t request;
+    const int file = uv_fs_open(&loop, &request, directory.c_str(), UV_FS_O_RDONLY, 0, nullptr);
+    uv_fs_req_cleanup(&request);
+    if (file < 0) return identity_of(loop, directory);
+    loop_ = &loop;
+    file_ = file;
+    return identity_found(request, uv_fs_fstat(&loop, &request, file_, nullptr));
+  }
+
+  void release() {
+    if (loop_ == nullptr) return;
+    uv_fs_t request;
+    uv_fs_close(loop_, &request, file_, nullptr);
+    uv_fs_req_cleanup(&request);
+    loop_ = nullptr;
+  }
+
+ private:
+  uv_loop_t* loop_ = nullptr;
+  uv_file file_ = -1;
+};
+
 // A count beyond the range of the debouncer's period gives the longest period, which never ends.
 std::chrono::milliseconds debounce_period(std::uint64_t debounce_ms) {
   using std::chrono::milliseconds;
@@ -70,6 +129,11 @@ struct DirectoryNotifier::Loop {
     uv_fs_event_t handle{};
     std::filesystem::path directory;
     Loop* owner = nullptr;
+    // The directory that `handle` follows; none while `directory` cannot be watched.
+    HeldDirectory held;
+    std::optional<DirectoryIdentity> identity;
+    // Whether the error of the present failure to watch `directory` has been sent.
+    bool failure_reported = false;
   };
 
   Loop(std::uint64_t debounce_ms, Sender<WatchBatch> batches)
@@ -84,8 +148,10 @@ struct DirectoryNotifier::Loop {
   static void on_wake(uv_async_t* handle);
   static void on_change(uv_fs_event_t* handle, const char* filename, int events, int status);
   static void on_tick(uv_timer_t* handle);
+  static void on_presence_check(uv_timer_t* handle);
 
   std::expected<void, std::string> start_watch(const std::filesystem::path& directory);
+  void check_presence(Watch& watch);
   void record(std::filesystem::path path);
   void send_due_events();
   void arm_timer();
@@ -94,9 +160,11 @@ struct DirectoryNotifier::Loop {
   uv_loop_t loop{};
   uv_async_t wake{};
   uv_timer_t timer{};
+  uv_timer_t presence_timer{};
   bool loop_ready = false;
   bool wake_ready = false;
   bool timer_ready = false;
+  bool presence_timer_ready = false;
   // Handles must keep their address until libuv has closed them.
   std::vector<std::unique_ptr<Watch>> watches;
 
@@ -141,6 +209,12 @@ std::expected<void, std::string> DirectoryNotifier::Loop::start() {
   }
   timer.data = this;
   timer_ready = true;
+  if (const int status = uv_timer_init(&loop, &presence_timer); status != 0) {
+    return std::unexpected(uv_message(status));
+  }
+  presence_timer.data = this;
+  presence_timer_ready = true;
+  uv_timer_start(&presence_timer, on_presence_check, presence_check_ms, presence_check_ms);
   try {
     thread = std::thread([this] { uv_run(&loop, UV_RUN_DEFAULT); });
   } catch (const std::system_error& error) {
@@ -201,7 +275,46 @@ std::expected<void, std::string> DirectoryNotifier::Loop::start_watch(
     uv_close(reinterpret_cast<uv_handle_t*>(&started.handle), nullptr);
     return std::unexpected(to_uv_path(directory) + ": " + uv_message(status));
   }
+  if (auto identity = started.held.hold(loop, to_uv_path(directory))) started.identity = *identity;
   return {};
+}
+
+void DirectoryNotifier::Loop::on_presence_check(uv_timer_t* handle) {
+  Loop& self = *static_cast<Loop*>(handle->data);
+  for (const std::unique_ptr<Watch>& watch : self.watches) {
+    if (uv_is_closing(reinterpret_cast<uv_handle_t*>(&watch->handle)) != 0) continue;
+    reporting_lack_of_memory(self.sender, [&] { self.check_presence(*watch); });
+  }
+}
+
+// As `tail -F` does: a directory that cannot be watched any more (it was removed) is reported
+// once, and watched again once a directory of its name is back. Its entries are new then, so
+// each counts as changed.
+void DirectoryNotifier::Loop::check_presence(Watch& watch) {
+  const std::string directory = to_uv_path(watch.directory);
+  const std::expected<DirectoryIdentity, int> found = identity_of(loop, directory);
+  if (found && watch.identity == *found) return;
+  uv_fs_event_stop(&watch.handle);
+  watch.held.release();
+  watch.identity.reset();
+  const int status =
+      found ? uv_fs_event_start(&watch.handle, on_change, directory.c_str(), 0) : found.error();
+  if (status != 0) {
+    if (!watch.failure_reported) {
+      watch.failure_reported = true;
+      sender.send(NotifierError{directory + ": " + uv_message(status) +
+                                " (watching resumes when it is back)"});
+    }
+    return;
+  }
+  const std::expected<DirectoryIdentity, int> held = watch.held.hold(loop, directory);
+  watch.identity = held ? *held : *found;
+  watch.failure_reported = false;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(watch.directory, error), end;
+       !error && entry != end; entry.increment(error)) {
+    record(watch.directory / entry->path().filename());
+  }
 }
 
 void DirectoryNotifier::Loop::on_change(uv_fs_event_t* handle, const char* filename, int,
@@ -251,8 +364,12 @@ void DirectoryNotifier::Loop::close_handles() {
     auto* base = reinterpret_cast<uv_handle_t*>(handle);
     if (!uv_is_closing(base)) uv_close(base, nullptr);
   };
-  for (const std::unique_ptr<Watch>& watch : watches) close(&watch->handle);
+  for (const std::unique_ptr<Watch>& watch : watches) {
+    close(&watch->handle);
+    watch->held.release();
+  }
   if (timer_ready) close(&timer);
+  if (presence_timer_ready) close(&presence_timer);
   if (wake_ready) close(&wake);
 }
 

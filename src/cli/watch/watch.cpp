@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "cli/watch/interrupt_handler.hpp"
 #include "cli/watch/watch_target.hpp"
 #include "cli/watch/watch_timing.hpp"
+#include "format/path_text.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -29,21 +32,30 @@ std::optional<DiffMode> diff_mode(const WatchArgs& args) {
   return std::nullopt;
 }
 
-// The whole line goes out at once, so a reader never sees part of it. A failed write is ignored:
-// the next change writes the next line.
-void print_stockpiles(const std::vector<Stockpile>& stockpiles) {
+// The whole line goes out at once, so a reader never sees part of it. A failed write ends the
+// watch, as it ends `parse`: quietly once the reader of the output has gone.
+std::expected<void, CliError> print_stockpiles(const std::vector<Stockpile>& stockpiles) {
   std::string line = write_stockpiles(stockpiles, JsonStyle::Compact);
   line.push_back('\n');
-  [[maybe_unused]] const auto written = write_standard_output(line);
+  return write_standard_output(line);
 }
 
 void print_watch_error(const std::string& description) {
   write_standard_error("Watch error: " + description + "\n");
 }
 
+// A FIFO, a device, a directory: what a save is never written as, and what a read could wait on
+// forever, unseen by Ctrl-C. A path that does not exist (yet) is no such file.
+bool is_special_file(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  return !error && status.type() != std::filesystem::file_type::regular;
+}
+
 // The stockpiles of the file that pass the filters; a failed read (the game may be halfway
 // through writing the file) is dropped, and the next change tries again.
 std::optional<std::vector<Stockpile>> read_stockpiles(const WatchArgs& args) {
+  if (is_special_file(args.file)) return std::nullopt;
   auto stockpiles = parse_file(args.file);
   if (!stockpiles) return std::nullopt;
   return apply_filters(std::move(*stockpiles), args.filters, false);
@@ -62,6 +74,9 @@ bool concerns_target(const std::vector<NotifierEvent>& events,
 }  // namespace
 
 std::expected<void, CliError> run_watch(const WatchArgs& args) {
+  if (is_special_file(args.file)) {
+    return std::unexpected(CliError{"Not a regular file: " + path_display_text(args.file)});
+  }
   // Shared with the interrupt handler, which outlives this run.
   const auto keep_running = std::make_shared<std::atomic<bool>>(true);
   if (auto installed = install_interrupt_handler([keep_running] { keep_running->store(false); });
@@ -73,7 +88,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
   PreviousByKey previous_by_key;
 
   if (auto stockpiles = read_stockpiles(args)) {
-    print_stockpiles(*stockpiles);
+    if (auto printed = print_stockpiles(*stockpiles); !printed) return printed;
     if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
   }
 
@@ -86,6 +101,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
   const std::optional<std::filesystem::path> target_name = final_name(args.file);
 
   while (keep_running->load()) {
+    if (auto open = check_standard_output(); !open) return open;
     const auto deadline = receive_deadline(std::chrono::steady_clock::now());
     auto batch = deadline ? receiver.receive_until(*deadline) : receiver.receive();
     if (!batch) {
@@ -100,13 +116,15 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
 
     auto stockpiles = read_stockpiles(args);
     if (!stockpiles) continue;
+    std::expected<void, CliError> printed;
     if (!mode) {
-      print_stockpiles(*stockpiles);
-      continue;
+      printed = print_stockpiles(*stockpiles);
+    } else if (const std::vector<Stockpile> changed =
+                   changed_stockpiles(std::move(*stockpiles), previous_by_key, *mode);
+               !changed.empty()) {
+      printed = print_stockpiles(changed);
     }
-    const std::vector<Stockpile> changed =
-        changed_stockpiles(std::move(*stockpiles), previous_by_key, *mode);
-    if (!changed.empty()) print_stockpiles(changed);
+    if (!printed) return printed;
   }
   return {};
 }

@@ -17,7 +17,9 @@ struct WatchArgs {
 };
 
 // Prints the stockpiles of `file` once, then one compact JSON line per settled
-// change of the file, until an interrupt (Ctrl-C) ends the run with success.
+// change of the file, until an interrupt (Ctrl-C) ends the run with success. A `file` that
+// exists as anything but a regular file is refused; standard output that can no longer be
+// written ends the run with that error.
 std::expected<void, CliError> run_watch(const WatchArgs& args);
 
 }  // namespace stockrill
