@@ -22,6 +22,13 @@ const CLI::Validator utf8_text(
     [](std::string& value) { return is_valid_utf8(value) ? std::string() : "not valid UTF-8"; }, "",
     "UTF-8");
 
+// The system takes a path as a C string, which would end it at a NUL byte.
+const CLI::Validator path_text(
+    [](std::string& value) {
+      return value.find('\0') == std::string::npos ? std::string() : "contains a NUL byte";
+    },
+    "", "PATH");
+
 // CLI11 flags keep the last of repeated occurrences; here every option is given at most once.
 CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& value,
                       const std::string& help) {
@@ -72,7 +79,8 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
       .add_option_function<std::string>(
           "FILE", [&args](const std::string& file) { args.file = path_from_argument(file); },
           "Path to the .sav file (omit to read from stdin)")
-      ->type_name("");
+      ->type_name("")
+      ->check(path_text);
   add_flag(command, "-c,--compact", args.compact, "Output compact JSON (no pretty printing)");
   add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
   command
@@ -98,7 +106,8 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
           "--catalog",
           [&args](const std::string& file) { args.catalog = path_from_argument(file); },
           "Item catalog (JSON) that adds item names, categories and units")
-      ->type_name("CATALOG");
+      ->type_name("CATALOG")
+      ->check(path_text);
 }
 
 bool takes_no_value(const CLI::Option& option) { return option.get_items_expected_max() == 0; }
@@ -154,6 +163,7 @@ CommandLine::CommandLine()
           "FILE", [this](const std::string& file) { watch_args_.file = path_from_argument(file); },
           "Path to the .sav file")
       ->type_name("")
+      ->check(path_text)
       ->required();
   watch_command_->add_option("-p,--poll", watch_args_.poll, "Poll interval in seconds")
       ->type_name("POLL")

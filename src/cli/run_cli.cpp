@@ -1,7 +1,6 @@
 #include "cli/run_cli.hpp"
 
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <string>
 #include <variant>
@@ -21,24 +20,35 @@ namespace {
 constexpr int help_status = 0;
 constexpr int usage_status = 2;
 
-[[noreturn]] void exit_after(std::ostream& stream, const std::string& text, int status) {
-  stream << text << std::flush;
-  std::exit(status);
+// The one report of a failed command: "Error: {message}" on standard error, unless standard
+// output was closed, and status 1.
+int failure_status(const CliError& error) {
+  if (!standard_output_closed()) write_standard_error("Error: " + error.message + "\n");
+  return 1;
+}
+
+// Help and version go to standard output; a failed write fails the run like any command's.
+[[noreturn]] void exit_after_output(const std::string& text) {
+  const std::expected<void, CliError> written = write_standard_output(text);
+  std::exit(written ? help_status : failure_status(written.error()));
+}
+
+[[noreturn]] void exit_after_error_output(const std::string& text) {
+  write_standard_error(text);
+  std::exit(usage_status);
 }
 
 Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>& argv) {
-  if (argv.size() <= 1) exit_after(std::cerr, command_line.help(), usage_status);
+  if (argv.size() <= 1) exit_after_error_output(command_line.help());
   try {
     return command_line.parse(argv);
   } catch (const CLI::CallForHelp&) {
-    exit_after(std::cout, command_line.help(), help_status);
+    exit_after_output(command_line.help());
   } catch (const CLI::CallForVersion& request) {
-    exit_after(std::cout, std::string(request.what()) + "\n", help_status);
+    exit_after_output(std::string(request.what()) + "\n");
   } catch (const CLI::ParseError& error) {
-    exit_after(std::cerr,
-               "error: " + std::string(error.what()) + "\n\n" + command_line.usage() +
-                   "\nFor more information, try '--help'.\n",
-               usage_status);
+    exit_after_error_output("error: " + std::string(error.what()) + "\n\n" + command_line.usage() +
+                            "\nFor more information, try '--help'.\n");
   }
 }
 
@@ -66,9 +76,7 @@ int run_command(const std::vector<std::string>& argv) {
     // Unwinding has freed what the command held, so the report has memory enough.
     result = std::unexpected(CliError{"out of memory"});
   }
-  if (result) return 0;
-  if (!standard_output_closed()) write_standard_error("Error: " + result.error().message + "\n");
-  return 1;
+  return result ? 0 : failure_status(result.error());
 }
 
 }  // namespace stockrill

@@ -109,6 +109,15 @@ bool convert_text(PyObject* value, const char* function, const char* argument, s
   return utf8(value, out);
 }
 
+// The system takes a path as a C string, which would end it at a NUL character; Python's own
+// file functions refuse one with ValueError too.
+bool convert_path(PyObject* value, std::string& out) {
+  if (!convert_text(value, "parse_save", "path", out)) return false;
+  if (out.find('\0') == std::string::npos) return true;
+  raise(PyExc_ValueError, "parse_save() argument 'path' contains a null character");
+  return false;
+}
+
 // A view of the bytes object's own buffer: nothing is copied.
 bool convert_bytes(PyObject* value, std::span<const std::uint8_t>& out) {
   if (!PyBytes_Check(value)) return refuse("parse_save_bytes", "data", "bytes", value);
@@ -297,8 +306,7 @@ PyObject* parse_save(PyObject*, PyObject* args, PyObject* kwargs) {
     std::string path;
     Selection selection;
     if (!bind_arguments(args, kwargs, "O|$OOOOOO:parse_save", "path", bound) ||
-        !convert_text(bound.source, "parse_save", "path", path) ||
-        !convert_selection(bound, "parse_save", selection)) {
+        !convert_path(bound.source, path) || !convert_selection(bound, "parse_save", selection)) {
       return nullptr;
     }
     const std::u8string_view utf8_path(reinterpret_cast<const char8_t*>(path.data()), path.size());

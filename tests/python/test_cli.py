@@ -322,9 +322,10 @@ def test_closed_standard_output_ends_quietly_with_status_1(stockrill_command):
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
-def test_full_device_is_reported(stockrill_command):
+@pytest.mark.parametrize("args", [["version"], ["--version"], ["--help"], ["help", "parse"]], ids=case_id)
+def test_full_device_is_reported(stockrill_command, args):
     with open("/dev/full", "wb") as full:
-        result = subprocess.run([*stockrill_command, "version"], stdout=full, stderr=subprocess.PIPE,
+        result = subprocess.run([*stockrill_command, *args], stdout=full, stderr=subprocess.PIPE,
                                 timeout=30)
     assert result.returncode == 1
     assert result.stderr.startswith(b"Error: Failed to write to standard output: ")

@@ -334,6 +334,29 @@ def test_pipeline_failures_raise_runtime_error(tmp_path):
         assert len(raised.value.args) == 1
 
 
+def test_a_path_with_a_null_character_is_refused(tmp_path):
+    # Cut at the null character, the path would name another file, which exists here.
+    (tmp_path / "a.sav").write_bytes(SAMPLE.read_bytes())
+    with pytest.raises(ValueError, match=r"^parse_save\(\) argument 'path' contains a null character$"):
+        stockrill.parse_save(str(tmp_path / "a.sav\0.txt"))
+
+
+@pytest.mark.parametrize("arguments, option", [
+    (["parse", "{}"], "FILE"),
+    (["watch", "{}"], "FILE"),
+    (["parse", "--catalog", "{}"], "--catalog"),
+])
+def test_a_path_with_a_null_character_is_a_command_line_error(tmp_path, arguments, option):
+    (tmp_path / "a.sav").write_bytes(SAMPLE.read_bytes())
+    result = run_python("""
+        import sys, stockrill
+        path = sys.argv[1] + "\\0.txt"
+        stockrill.cli_main(["stockrill", *(a.format(path) for a in sys.argv[2:])])
+    """, str(tmp_path / "a.sav"), *arguments)
+    assert (result.returncode, result.stdout) == (2, b"")
+    assert ("%s: contains a NUL byte" % option).encode() in result.stderr
+
+
 def test_files_whose_read_may_not_end_are_refused(tmp_path):
     # Read with the interpreter lock held, a FIFO without a writer would block every thread, and
     # /dev/zero would never end; Ctrl-C could stop neither. A child process keeps a hang from
