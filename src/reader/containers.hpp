@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "reader/property.hpp"
 #include "reader/property_tag.hpp"
@@ -12,11 +11,12 @@ class ReadContext;
 
 // u32 count; (struct elements below 5.4, from 4.12) an inner tag naming the
 // struct type; then the elements.
-ValueArray read_array(ReadContext& context, const PropertyTagFull& tag);
+ValueVec read_array(ReadContext& context, const PropertyTagFull& tag);
 // u32 count of removed elements (discarded, none follow); u32 count; elements.
-ValueSet read_set(ReadContext& context, const PropertyTagFull& tag);
-// u32 count of removed keys, those keys; u32 count; key, value pairs.
-std::vector<MapEntry> read_map(ReadContext& context, const PropertyTagFull& tag);
+ValueVec read_set(ReadContext& context, const PropertyTagFull& tag);
+// u32 count of removed keys, those keys (read and discarded); u32 count; key,
+// value pairs.
+MapValue read_map(ReadContext& context, const PropertyTagFull& tag);
 
 // `count` simple elements of one type. `byte_length` (the elements' share of
 // the tag's size) tells a ByteProperty run of plain bytes from one of labels.

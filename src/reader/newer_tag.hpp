@@ -2,20 +2,21 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/property_tag.hpp"
 
 namespace stockrill {
 
+class Arena;
 class ReadContext;
 
 // One node of the type-name tree that engines 5.4 and later write in place of
 // the older per-type tag fields: container element types, enum and struct
 // names (with their package paths) are parameters.
 struct TypeName {
-  std::string name;
+  std::string_view name;
   std::vector<TypeName> parameters;
   friend bool operator==(const TypeName&, const TypeName&) = default;
 };
@@ -35,6 +36,8 @@ inline constexpr std::uint8_t kFirstUndefined = 0x20;
 std::optional<PropertyTagFull> read_newer_tag(ReadContext& context);
 
 TypeName read_type_name(ReadContext& context);
-PropertyTagDataFull convert_type_name(const TypeName& type, std::uint8_t flags);
+// The tag description of a type-name tree; names it puts together (an enum's or
+// struct's package and name) are stored in `arena`.
+PropertyTagDataFull convert_type_name(const TypeName& type, std::uint8_t flags, Arena& arena);
 
 }  // namespace stockrill

@@ -43,10 +43,10 @@ PropertyTagDataFull read_data(ReadContext& context, PropertyType type) {
     case PropertyType::ByteProperty: {
       std::string_view enum_name = context.read_string_view();
       if (enum_name == "None") return {tag::Byte{}};
-      return {tag::Byte{std::string(enum_name)}};
+      return {tag::Byte{enum_name}};
     }
     case PropertyType::EnumProperty:
-      return {tag::Enum{context.read_string(), std::nullopt}};
+      return {tag::Enum{context.read_string_view(), std::nullopt}};
     case PropertyType::StructProperty: {
       StructType struct_type = struct_type_from_name(context.read_string_view());
       return {tag::Struct{std::move(struct_type), context.read_guid()}};
@@ -69,7 +69,7 @@ PropertyTagDataFull read_data(ReadContext& context, PropertyType type) {
 }  // namespace
 
 std::optional<PropertyTagFull> read_older_tag(ReadContext& context) {
-  std::string name = context.read_string();
+  std::string_view name = context.read_string_view();
   if (name == "None") return std::nullopt;
   PropertyType type = read_type(context);
   std::uint32_t size = context.read_u32();
@@ -77,7 +77,7 @@ std::optional<PropertyTagFull> read_older_tag(ReadContext& context) {
   PropertyTagDataFull data = read_data(context, type);
   std::optional<FGuid> id;
   if (context.has_property_guids() && context.read_u8() != 0) id = context.read_guid();
-  return PropertyTagFull{std::move(name), id, size, index, std::move(data)};
+  return PropertyTagFull{name, id, size, index, std::move(data)};
 }
 
 }  // namespace stockrill

@@ -1,102 +1,108 @@
 #include "reader/properties.hpp"
 
-#include <functional>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "reader/arena.hpp"
 #include "reader/property.hpp"
 
 namespace stockrill {
 
 namespace {
 
-// Short lists, the common case inside structs, are scanned; an index pays off
+// Short lists, the common case inside structs, are scanned; sorting pays off
 // only beyond this length.
-constexpr std::size_t kIndexedFrom = 16;
-constexpr std::size_t kNotFound = SIZE_MAX;
+constexpr std::size_t kSortedFrom = 16;
 
-std::size_t hash_key(std::string_view name, std::uint32_t index) {
-  return std::hash<std::string_view>{}(name) ^ (std::size_t{index} * 0x9E3779B97F4A7C15ull);
+// Keys in the order of a sorted list: by name, then by index.
+bool key_less(const PropertyKey& a, const PropertyKey& b) {
+  int order = a.name().compare(b.name());
+  return order != 0 ? order < 0 : a.index < b.index;
 }
 
 }  // namespace
 
-Properties::Properties() = default;
-Properties::Properties(const Properties& other)
-    : entries_(other.entries_),
-      slots_(other.slots_ ? std::make_unique<std::vector<std::uint32_t>>(*other.slots_) : nullptr) {
-}
-Properties::Properties(Properties&&) noexcept = default;
-Properties& Properties::operator=(const Properties& other) {
-  if (this != &other) *this = Properties(other);
-  return *this;
-}
-Properties& Properties::operator=(Properties&&) noexcept = default;
-Properties::~Properties() = default;
+Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
+  const std::size_t count = entries.size();
+  if (count < kSortedFrom) {
+    // Each key is looked for among the ones kept before it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t j = 0;
+      while (j < kept && !(entries[j].key == entries[i].key)) ++j;
+      if (j < kept) {
+        entries[j].value = entries[i].value;
+      } else {
+        entries[kept++] = entries[i];
+      }
+    }
+    List<PropertyEntry> stored = arena.copy<PropertyEntry>(entries.first(kept));
+    return {stored.data(), static_cast<std::uint32_t>(kept)};
+  }
 
-void Properties::reserve(std::size_t count) { entries_.reserve(count); }
+  // Positions sorted by key, equal keys in file order: the first of a run of
+  // equal keys keeps its place and takes the value of the last.
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return key_less(entries[a].key, entries[b].key);
+  });
+  std::vector<bool> dropped(count, false);
+  for (std::size_t run = 0; run < count;) {
+    std::size_t last = run;
+    while (last + 1 < count && entries[order[last + 1]].key == entries[order[run]].key) ++last;
+    if (last != run) {
+      entries[order[run]].value = entries[order[last]].value;
+      for (std::size_t k = run + 1; k <= last; ++k) dropped[order[k]] = true;
+    }
+    run = last + 1;
+  }
 
-bool operator==(const Properties& a, const Properties& b) { return a.entries_ == b.entries_; }
-
-std::size_t Properties::size() const { return entries_.size(); }
-const PropertyEntry& Properties::operator[](std::size_t position) const {
-  return entries_[position];
+  // The kept entries in file order, then their positions in key order.
+  std::vector<std::uint32_t> new_position(count);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (dropped[i]) continue;
+    new_position[i] = static_cast<std::uint32_t>(kept);
+    entries[kept++] = entries[i];
+  }
+  static_assert(sizeof(PropertyEntry) % alignof(std::uint32_t) == 0);
+  auto* storage = static_cast<std::byte*>(arena.allocate(
+      kept * (sizeof(PropertyEntry) + sizeof(std::uint32_t)), alignof(PropertyEntry)));
+  std::memcpy(storage, entries.data(), kept * sizeof(PropertyEntry));
+  auto* sorted = reinterpret_cast<std::uint32_t*>(storage + kept * sizeof(PropertyEntry));
+  std::size_t next = 0;
+  for (std::uint32_t position : order) {
+    if (!dropped[position]) sorted[next++] = new_position[position];
+  }
+  return {std::launder(reinterpret_cast<const PropertyEntry*>(storage)),
+          static_cast<std::uint32_t>(kept)};
 }
-const PropertyEntry* Properties::begin() const { return entries_.data(); }
-const PropertyEntry* Properties::end() const { return entries_.data() + entries_.size(); }
+
+const std::uint32_t* Properties::sorted() const {
+  return reinterpret_cast<const std::uint32_t*>(entries_ + size_);
+}
 
 const Property* Properties::find(std::string_view name, std::uint32_t index) const {
-  std::size_t position = find_position(name, index);
-  return position == kNotFound ? nullptr : &entries_[position].value;
-}
-
-std::size_t Properties::find_position(std::string_view name, std::uint32_t index) const {
-  if (!slots_) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].key.index == index && entries_[i].key.name == name) return i;
+  if (size_ < kSortedFrom) {
+    for (const PropertyEntry& entry : *this) {
+      if (entry.key.index == index && entry.key.name() == name) return &entry.value;
     }
-    return kNotFound;
+    return nullptr;
   }
-  const std::vector<std::uint32_t>& slots = *slots_;
-  std::size_t mask = slots.size() - 1;
-  for (std::size_t slot = hash_key(name, index) & mask;; slot = (slot + 1) & mask) {
-    std::uint32_t stored = slots[slot];
-    if (stored == 0) return kNotFound;
-    const PropertyKey& key = entries_[stored - 1].key;
-    if (key.index == index && key.name == name) return stored - 1;
-  }
+  const PropertyKey wanted(index, name);
+  const std::uint32_t* first = sorted();
+  const std::uint32_t* found =
+      std::lower_bound(first, first + size_, wanted, [&](std::uint32_t position, const PropertyKey& key) {
+        return key_less(entries_[position].key, key);
+      });
+  if (found == first + size_ || !(entries_[*found].key == wanted)) return nullptr;
+  return &entries_[*found].value;
 }
 
-void Properties::insert(PropertyKey key, Property value) {
-  std::size_t position = find_position(key.name, key.index);
-  if (position != kNotFound) {
-    entries_[position].value = std::move(value);
-    return;
-  }
-  entries_.push_back(PropertyEntry{std::move(key), std::move(value)});
-  if (entries_.size() < kIndexedFrom) return;
-  if (!slots_ || entries_.size() * 2 > slots_->size()) {
-    rebuild_index();
-    return;
-  }
-  std::vector<std::uint32_t>& slots = *slots_;
-  std::size_t mask = slots.size() - 1;
-  const PropertyKey& added = entries_.back().key;
-  std::size_t slot = hash_key(added.name, added.index) & mask;
-  while (slots[slot] != 0) slot = (slot + 1) & mask;
-  slots[slot] = static_cast<std::uint32_t>(entries_.size());
-}
-
-void Properties::rebuild_index() {
-  std::size_t capacity = 32;
-  while (capacity < entries_.size() * 4) capacity *= 2;
-  slots_ = std::make_unique<std::vector<std::uint32_t>>(capacity, 0);
-  std::vector<std::uint32_t>& slots = *slots_;
-  std::size_t mask = capacity - 1;
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const PropertyKey& key = entries_[i].key;
-    std::size_t slot = hash_key(key.name, key.index) & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = static_cast<std::uint32_t>(i + 1);
-  }
+bool operator==(const Properties& a, const Properties& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 }  // namespace stockrill

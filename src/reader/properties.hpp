@@ -2,56 +2,65 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace stockrill {
 
+class Arena;
 struct Property;
 struct PropertyEntry;
 
 struct PropertyKey {
-  std::uint32_t index = 0;  // position within a fixed-size property array
-  std::string name;
+  PropertyKey() = default;
+  PropertyKey(std::uint32_t array_index, std::string_view name)
+      : name_(name.data()), name_size_(static_cast<std::uint32_t>(name.size())),
+        index(array_index) {}
 
-  friend bool operator==(const PropertyKey&, const PropertyKey&) = default;
+  std::string_view name() const { return {name_, name_size_}; }
+
+  friend bool operator==(const PropertyKey& a, const PropertyKey& b) {
+    return a.index == b.index && a.name() == b.name();
+  }
+
+ private:
+  const char* name_ = "";
+  std::uint32_t name_size_ = 0;
+
+ public:
+  std::uint32_t index = 0;  // position within a fixed-size property array
 };
 
-// A property list: entries in file order, found by key in constant average
-// time. Inserting a key that is already present replaces that entry's value
-// and keeps its first position.
+// A property list stored in an arena: entries in file order, one per key.
+// Short lists are scanned; a longer one carries, behind its entries, the
+// positions of its entries sorted by key, so that a lookup costs O(log n)
+// whatever the names and indices are.
 class Properties {
  public:
-  Properties();
-  Properties(const Properties&);
-  Properties(Properties&&) noexcept;
-  Properties& operator=(const Properties&);
-  Properties& operator=(Properties&&) noexcept;
-  ~Properties();
+  Properties() = default;
 
-  void insert(PropertyKey key, Property value);
-  void reserve(std::size_t count);
+  // The list of `entries` (in file order) in `arena`. A key given more than
+  // once keeps its first position and takes its last value. `entries` is
+  // used as working room and left unspecified.
+  static Properties build(Arena& arena, std::span<PropertyEntry> entries);
+
   const Property* find(std::string_view name, std::uint32_t index = 0) const;
 
-  std::size_t size() const;
-  bool empty() const { return size() == 0; }
-  const PropertyEntry& operator[](std::size_t position) const;
-  const PropertyEntry* begin() const;
-  const PropertyEntry* end() const;
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Defined in property.hpp, where entries are complete.
+  inline const PropertyEntry& operator[](std::size_t position) const;
+  inline const PropertyEntry* begin() const;
+  inline const PropertyEntry* end() const;
 
   friend bool operator==(const Properties& a, const Properties& b);
 
  private:
-  std::size_t find_position(std::string_view name, std::uint32_t index) const;
-  void rebuild_index();
+  Properties(const PropertyEntry* entries, std::uint32_t size) : entries_(entries), size_(size) {}
+  const std::uint32_t* sorted() const;
 
-  std::vector<PropertyEntry> entries_;
-  // Open-addressing table of entry positions plus one (0 is an empty slot);
-  // built only once a list is long enough for a linear scan to cost more, so
-  // that the many short lists of a save carry no more than a null pointer.
-  std::unique_ptr<std::vector<std::uint32_t>> slots_;
+  const PropertyEntry* entries_ = nullptr;
+  std::uint32_t size_ = 0;
 };
 
 }  // namespace stockrill

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <variant>
-#include <vector>
 
-#include "reader/boxed.hpp"
+#include "reader/list.hpp"
 #include "reader/properties.hpp"
 #include "reader/struct_value.hpp"
 #include "reader/text.hpp"
@@ -20,69 +19,68 @@ struct Tagged {
   friend bool operator==(const Tagged&, const Tagged&) = default;
 };
 
-// A ByteProperty holds a number, or an enum label when the tag names an enum.
-using ByteValue = std::variant<std::uint8_t, std::string>;
-
 struct Delegate {
-  std::string object;
-  std::string function_name;
+  std::string_view object;
+  std::string_view function_name;
   friend bool operator==(const Delegate&, const Delegate&) = default;
 };
 
 struct FieldPath {
-  std::vector<std::string> path;
-  std::string owner;
+  List<std::string_view> path;
+  std::string_view owner;
   friend bool operator==(const FieldPath&, const FieldPath&) = default;
 };
 
-// A homogeneous run of simple elements (arrays and sets of non-structs).
-namespace vec {
-using Byte = Tagged<std::vector<std::uint8_t>, struct ByteTag>;
-using ByteLabel = Tagged<std::vector<std::string>, struct ByteLabelTag>;
-using Int16 = Tagged<std::vector<std::int16_t>, struct Int16Tag>;
-using Int = Tagged<std::vector<std::int32_t>, struct IntTag>;
-using Int64 = Tagged<std::vector<std::int64_t>, struct Int64Tag>;
-using UInt16 = Tagged<std::vector<std::uint16_t>, struct UInt16Tag>;
-using UInt32 = Tagged<std::vector<std::uint32_t>, struct UInt32Tag>;
-using Float = Tagged<std::vector<float>, struct FloatTag>;
-using Double = Tagged<std::vector<double>, struct DoubleTag>;
-// One bool a byte (std::vector<bool> would make every vector variant larger).
+// One bool a byte (a packed run would make every run of values larger).
 struct BoolElement {
   bool value = false;
   friend bool operator==(const BoolElement&, const BoolElement&) = default;
 };
-using Bool = Tagged<std::vector<BoolElement>, struct BoolTag>;
-using Enum = Tagged<std::vector<std::string>, struct EnumTag>;
-using Str = Tagged<std::vector<std::string>, struct StrTag>;
-using Text = Tagged<std::vector<stockrill::Text>, struct TextTag>;
-using SoftObject = Tagged<std::vector<SoftObjectPath>, struct SoftObjectTag>;
-using Name = Tagged<std::vector<std::string>, struct NameTag>;
-using Object = Tagged<std::vector<std::string>, struct ObjectTag>;
+
+// The elements of an array or a set, or the keys or the values of a map: one
+// homogeneous run per element type, so that a run of small scalars costs what
+// its elements do.
+namespace vec {
+using Int8 = Tagged<List<std::int8_t>, struct Int8Tag>;
+using Int16 = Tagged<List<std::int16_t>, struct Int16Tag>;
+using Int = Tagged<List<std::int32_t>, struct IntTag>;
+using Int64 = Tagged<List<std::int64_t>, struct Int64Tag>;
+using UInt8 = Tagged<List<std::uint8_t>, struct UInt8Tag>;
+using UInt16 = Tagged<List<std::uint16_t>, struct UInt16Tag>;
+using UInt32 = Tagged<List<std::uint32_t>, struct UInt32Tag>;
+using UInt64 = Tagged<List<std::uint64_t>, struct UInt64Tag>;
+using Float = Tagged<List<float>, struct FloatTag>;
+using Double = Tagged<List<double>, struct DoubleTag>;
+using Bool = Tagged<List<BoolElement>, struct BoolTag>;
+using Byte = Tagged<List<std::uint8_t>, struct ByteTag>;  // a plain run: points into the input
+using ByteLabel = Tagged<List<std::string_view>, struct ByteLabelTag>;
+using Enum = Tagged<List<std::string_view>, struct EnumTag>;
+using Str = Tagged<List<std::string_view>, struct StrTag>;
+using Name = Tagged<List<std::string_view>, struct NameTag>;
+using Object = Tagged<List<std::string_view>, struct ObjectTag>;
+using SoftObject = Tagged<List<SoftObjectPath>, struct SoftObjectTag>;
+using Text = Tagged<List<stockrill::Text>, struct TextTag>;
+using Struct = Tagged<List<StructValue>, struct StructTag>;  // the struct type is not kept
 }  // namespace vec
 
 struct ValueVec {
-  std::variant<vec::Byte, vec::ByteLabel, vec::Int16, vec::Int, vec::Int64, vec::UInt16,
-               vec::UInt32, vec::Float, vec::Double, vec::Bool, vec::Enum, vec::Str, vec::Text,
-               vec::SoftObject, vec::Name, vec::Object>
+  std::variant<vec::Int8, vec::Int16, vec::Int, vec::Int64, vec::UInt8, vec::UInt16, vec::UInt32,
+               vec::UInt64, vec::Float, vec::Double, vec::Bool, vec::Byte, vec::ByteLabel,
+               vec::Enum, vec::Str, vec::Name, vec::Object, vec::SoftObject, vec::Text,
+               vec::Struct>
       value;
   friend bool operator==(const ValueVec&, const ValueVec&) = default;
 };
 
-struct ValueArray {
-  std::variant<ValueVec, std::vector<StructValue>> value;  // the element struct type is not kept
-  friend bool operator==(const ValueArray&, const ValueArray&) = default;
+// A map as two runs of equal length: entry i is keys[i] and values[i].
+struct MapValue {
+  ValueVec keys;
+  ValueVec values;
+  friend bool operator==(const MapValue&, const MapValue&) = default;
 };
 
-struct ValueSet {
-  std::variant<ValueVec, std::vector<StructValue>> value;
-  friend bool operator==(const ValueSet&, const ValueSet&) = default;
-};
-
-struct MapEntry;
-
-// Alternatives of Property and PropertyValue. The payloads that are large and
-// rare in saves (paths, texts, delegates) are boxed, so that every property of
-// the common small kinds stays small.
+// Alternatives of Property. Every payload is at most two words: what is larger
+// or rare (paths, texts, containers, structs) sits behind a Ref.
 namespace prop {
 using Int8 = Tagged<std::int8_t, struct Int8Tag>;
 using Int16 = Tagged<std::int16_t, struct Int16Tag>;
@@ -95,48 +93,33 @@ using UInt64 = Tagged<std::uint64_t, struct UInt64Tag>;
 using Float = Tagged<float, struct FloatTag>;
 using Double = Tagged<double, struct DoubleTag>;
 using Bool = Tagged<bool, struct BoolTag>;
-using Byte = Tagged<ByteValue, struct ByteTag>;
-using Enum = Tagged<std::string, struct EnumTag>;
-using Str = Tagged<std::string, struct StrTag>;
-using FieldPath = Tagged<Boxed<stockrill::FieldPath>, struct FieldPathTag>;
-using SoftObject = Tagged<Boxed<SoftObjectPath>, struct SoftObjectTag>;
-using Name = Tagged<std::string, struct NameTag>;
-using Object = Tagged<std::string, struct ObjectTag>;  // the referenced object's path
-using Text = Tagged<Boxed<stockrill::Text>, struct TextTag>;
-using Delegate = Tagged<Boxed<stockrill::Delegate>, struct DelegateTag>;
-using MulticastDelegate = Tagged<std::vector<stockrill::Delegate>, struct MulticastDelegateTag>;
+using Byte = Tagged<std::uint8_t, struct ByteTag>;                 // a ByteProperty's number
+using ByteLabel = Tagged<std::string_view, struct ByteLabelTag>;  // one naming an enum's label
+using Enum = Tagged<std::string_view, struct EnumTag>;
+using Str = Tagged<std::string_view, struct StrTag>;
+using FieldPath = Tagged<Ref<stockrill::FieldPath>, struct FieldPathTag>;
+using SoftObject = Tagged<Ref<SoftObjectPath>, struct SoftObjectTag>;
+using Name = Tagged<std::string_view, struct NameTag>;
+using Object = Tagged<std::string_view, struct ObjectTag>;  // the referenced object's path
+using Text = Tagged<Ref<stockrill::Text>, struct TextTag>;
+using Delegate = Tagged<Ref<stockrill::Delegate>, struct DelegateTag>;
+using MulticastDelegate = Tagged<List<stockrill::Delegate>, struct MulticastDelegateTag>;
 using MulticastInlineDelegate =
-    Tagged<std::vector<stockrill::Delegate>, struct MulticastInlineDelegateTag>;
+    Tagged<List<stockrill::Delegate>, struct MulticastInlineDelegateTag>;
 using MulticastSparseDelegate =
-    Tagged<std::vector<stockrill::Delegate>, struct MulticastSparseDelegateTag>;
-using Set = Tagged<ValueSet, struct SetTag>;
-using Map = Tagged<std::vector<MapEntry>, struct MapTag>;
-using Struct = Tagged<StructValue, struct StructTag>;
-using Array = Tagged<ValueArray, struct ArrayTag>;
-using Raw = Tagged<std::vector<std::uint8_t>, struct RawTag>;  // the undecoded value bytes
+    Tagged<List<stockrill::Delegate>, struct MulticastSparseDelegateTag>;
+using Set = Tagged<Ref<ValueVec>, struct SetTag>;
+using Map = Tagged<Ref<MapValue>, struct MapTag>;
+using Struct = Tagged<Ref<StructValue>, struct StructTag>;
+using Array = Tagged<Ref<ValueVec>, struct ArrayTag>;
+using Raw = Tagged<List<std::uint8_t>, struct RawTag>;  // the undecoded value bytes, in the input
 }  // namespace prop
-
-// One element of a set, or one key or value of a map.
-struct PropertyValue {
-  std::variant<prop::Int8, prop::Int16, prop::Int, prop::Int64, prop::UInt8, prop::UInt16,
-               prop::UInt32, prop::UInt64, prop::Float, prop::Double, prop::Bool, prop::Byte,
-               prop::Enum, prop::Str, prop::SoftObject, prop::Name, prop::Object, prop::Text,
-               prop::Struct>
-      value;
-  friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
-};
-
-struct MapEntry {
-  PropertyValue key;
-  PropertyValue value;
-  friend bool operator==(const MapEntry&, const MapEntry&) = default;
-};
 
 struct Property {
   std::variant<prop::Int8, prop::Int16, prop::Int, prop::Int64, prop::UInt8, prop::UInt16,
                prop::UInt32, prop::UInt64, prop::Float, prop::Double, prop::Bool, prop::Byte,
-               prop::Enum, prop::Str, prop::FieldPath, prop::SoftObject, prop::Name,
-               prop::Object, prop::Text, prop::Delegate, prop::MulticastDelegate,
+               prop::ByteLabel, prop::Enum, prop::Str, prop::FieldPath, prop::SoftObject,
+               prop::Name, prop::Object, prop::Text, prop::Delegate, prop::MulticastDelegate,
                prop::MulticastInlineDelegate, prop::MulticastSparseDelegate, prop::Set,
                prop::Map, prop::Struct, prop::Array, prop::Raw>
       value;
@@ -148,5 +131,14 @@ struct PropertyEntry {
   Property value;
   friend bool operator==(const PropertyEntry&, const PropertyEntry&) = default;
 };
+
+const PropertyEntry& Properties::operator[](std::size_t position) const {
+  return entries_[position];
+}
+const PropertyEntry* Properties::begin() const { return entries_; }
+const PropertyEntry* Properties::end() const { return entries_ + size_; }
+
+static_assert(sizeof(Property) == 24, "a property is a tag word and two words of payload");
+static_assert(sizeof(PropertyEntry) == 40, "a key and a property");
 
 }  // namespace stockrill

@@ -19,7 +19,4 @@ std::optional<PropertyTagFull> read_tag(ReadContext& context);
 
 Property read_property_value(ReadContext& context, const PropertyTagFull& tag);
 
-// One element of a set or one key or value of a map.
-PropertyValue read_value(ReadContext& context, const PropertyTagDataFull& data);
-
 }  // namespace stockrill

@@ -1,25 +1,12 @@
 #include "reader/property_tag.hpp"
 
-#include <array>
-
 #include "format/overloaded.hpp"
 
 namespace stockrill {
 
 namespace {
 
-constexpr std::array<std::string_view, 24> kStructKindNames = {
-    "Guid",          "DateTime",        "Timespan",
-    "Vector2D",      "Vector",          "Vector4",
-    "IntVector",     "Box",             "Box2D",
-    "IntPoint",      "Quat",            "Rotator",
-    "LinearColor",   "Color",           "SoftObjectPath",
-    "SoftClassPath", "GameplayTagContainer", "UniqueNetIdRepl",
-    "KeyHandleMap",  "RichCurveKey",    "SkeletalMeshSamplingLODBuiltData",
-    "PerPlatformFloat", "Raw",          "Struct",
-};
-
-std::string quoted(const std::string& text) {
+std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') out.push_back('\\');
@@ -29,7 +16,7 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-std::string optional_quoted(const std::optional<std::string>& text) {
+std::string optional_quoted(const std::optional<std::string_view>& text) {
   return text ? "Some(" + quoted(*text) + ")" : "None";
 }
 
@@ -39,7 +26,7 @@ std::string describe_guid(const FGuid& g) {
 }
 
 std::string describe_struct_type(const StructType& type) {
-  std::string out(kStructKindNames[static_cast<std::size_t>(type.kind())]);
+  std::string out(to_string(type.kind()));
   if (type.kind() == StructType::Kind::Raw || type.kind() == StructType::Kind::Struct) {
     out += '(';
     out += type.kind() == StructType::Kind::Raw ? quoted(type.name().value_or(""))

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "reader/boxed.hpp"
@@ -35,12 +36,12 @@ struct Map {
   friend bool operator==(const Map&, const Map&) = default;
 };
 struct Byte {
-  std::optional<std::string> enum_name;
+  std::optional<std::string_view> enum_name;
   friend bool operator==(const Byte&, const Byte&) = default;
 };
 struct Enum {
-  std::string enum_name;
-  std::optional<std::string> underlying_type;
+  std::string_view enum_name;
+  std::optional<std::string_view> underlying_type;
   friend bool operator==(const Enum&, const Enum&) = default;
 };
 struct Bool {
@@ -61,8 +62,9 @@ struct PropertyTagDataFull {
   friend bool operator==(const PropertyTagDataFull&, const PropertyTagDataFull&) = default;
 };
 
+// A tag as read. Its texts are views that live as long as the save being read.
 struct PropertyTagFull {
-  std::string name;
+  std::string_view name;
   std::optional<FGuid> id;
   std::uint32_t size = 0;
   std::uint32_t index = 0;

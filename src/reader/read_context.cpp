@@ -1,10 +1,28 @@
 #include "reader/read_context.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/text_encoding.hpp"
 
 namespace stockrill {
+
+namespace {
+
+// A tree takes about as much room as the input it was read from; the first
+// block of the arena is sized for a good part of that, so that a save is stored
+// in a few blocks. Pages of a block that are never written cost no memory.
+std::size_t first_arena_block(std::size_t input_size) {
+  return std::max<std::size_t>(input_size / 2, 4096);
+}
+
+}  // namespace
+
+ReadContext::ReadContext(std::span<const std::uint8_t> bytes)
+    : reader(bytes), arena_(std::make_unique<Arena>(first_arena_block(bytes.size()))) {}
+
+ReadContext::ReadContext(ByteSource& source, std::size_t size_hint)
+    : reader(source, size_hint), arena_(std::make_unique<Arena>(first_arena_block(size_hint))) {}
 
 void ReadContext::set_versions(FormatVersions versions) {
   flags_.property_guids = versions.engine.at_least(4, 12);
@@ -14,26 +32,36 @@ void ReadContext::set_versions(FormatVersions versions) {
   versions_ = std::move(versions);
 }
 
-std::string_view ReadContext::read_string_view() {
-  std::int32_t length = read_i32();
-  decoded_.clear();
-  if (length > 0) {
-    auto size = static_cast<std::size_t>(length);
-    const std::uint8_t* bytes = reader.take(size);
-    const void* zero = std::memchr(bytes, 0, size);
-    if (zero != nullptr) size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
-    if (is_ascii(bytes, size)) return {reinterpret_cast<const char*>(bytes), size};
-    append_utf8_lossy(decoded_, bytes, size);
-  } else if (length < 0) {
-    std::size_t units = static_cast<std::size_t>(-static_cast<std::int64_t>(length));
-    const std::uint8_t* bytes = reader.take(units * 2);
-    std::size_t count = 0;
-    while (count < units && (bytes[2 * count] | bytes[2 * count + 1]) != 0) ++count;
-    if (!append_utf16le(decoded_, bytes, count)) {
-      throw SaveReadError::other("string is not valid UTF-16 (unpaired surrogate)");
-    }
+void ReadContext::count_zero_length_elements(std::uint64_t count) {
+  zero_length_elements_ += count;
+  if (zero_length_elements_ * kInputBytesPerZeroLength > reader.recorded_size()) {
+    throw SaveReadError::other("more zero-length elements than one for every " +
+                               std::to_string(kInputBytesPerZeroLength) + " bytes of input");
   }
-  return decoded_;
+}
+
+std::string_view ReadContext::stored_text(const std::uint8_t* bytes, std::size_t size) {
+  const void* zero = std::memchr(bytes, 0, size);
+  if (zero != nullptr) {
+    size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes);
+  }
+  std::string_view stored(reinterpret_cast<const char*>(bytes), size);
+  if (is_valid_utf8(stored)) return stored;
+  decoded_.clear();
+  append_utf8_lossy(decoded_, bytes, size);
+  return arena_->copy(std::string_view(decoded_));
+}
+
+std::string_view ReadContext::decoded_utf16(std::int32_t length) {
+  std::size_t units = static_cast<std::size_t>(-static_cast<std::int64_t>(length));
+  const std::uint8_t* bytes = reader.take(units * 2);
+  std::size_t count = 0;
+  while (count < units && (bytes[2 * count] | bytes[2 * count + 1]) != 0) ++count;
+  decoded_.clear();
+  if (!append_utf16le(decoded_, bytes, count)) {
+    throw SaveReadError::other("string is not valid UTF-16 (unpaired surrogate)");
+  }
+  return arena_->copy(std::string_view(decoded_));
 }
 
 }  // namespace stockrill

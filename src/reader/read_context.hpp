@@ -1,20 +1,22 @@
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "reader/arena.hpp"
 #include "reader/fguid.hpp"
 #include "reader/nesting.hpp"
 #include "reader/property.hpp"
 #include "reader/replay_reader.hpp"
 #include "reader/save_header.hpp"
 #include "reader/save_read_error.hpp"
+#include "reader/scratch_stack.hpp"
 
 namespace stockrill {
 
@@ -32,10 +34,26 @@ struct FormatVersions {
 // The cursor plus the state that decoding decisions consult; one per read.
 class ReadContext {
  public:
-  explicit ReadContext(std::span<const std::uint8_t> bytes) : reader(bytes) {}
-  ReadContext(ByteSource& source, std::size_t size_hint) : reader(source, size_hint) {}
+  explicit ReadContext(std::span<const std::uint8_t> bytes);
+  ReadContext(ByteSource& source, std::size_t size_hint);
 
   ReplayReader reader;
+
+  // Where the tree being read is stored; it outlives the context in the save.
+  Arena& arena() { return *arena_; }
+  std::unique_ptr<Arena> release_arena() { return std::move(arena_); }
+
+  // Room for the lists being read (see ScratchStack). A map's values are
+  // gathered on a stack of their own, beside its keys.
+  ScratchStack& lists() { return lists_; }
+  ScratchStack& map_values() { return map_values_; }
+
+  // Elements that take no bytes of input (KeyHandleMap structs) are counted
+  // against one budget for the whole read, one for every kInputBytesPerZeroLength
+  // bytes of input, so that neither the work nor the tree of a read outgrows its
+  // input. Throws an `Other` error when the budget is spent.
+  static constexpr std::uint64_t kInputBytesPerZeroLength = 16;
+  void count_zero_length_elements(std::uint64_t count);
 
   void set_versions(FormatVersions versions);
   const std::optional<FormatVersions>& versions() const { return versions_; }
@@ -80,18 +98,24 @@ class ReadContext {
 
   // The format's string: a signed 32-bit length, 0 for the empty text, positive
   // for that many UTF-8 bytes, negative for that many UTF-16LE code units. The
-  // text ends at the first zero byte or unit within the stated length.
-  std::string read_string() { return std::string(read_string_view()); }
-  // The same, as a view that stays valid until the next read: ASCII text, the
-  // common case, is not copied at all.
-  std::string_view read_string_view();
-
-  // A buffer for the entries of the property list being read at the current
-  // nesting level. It is reused from list to list, so that each finished list
-  // is allocated once, at its exact size.
-  std::vector<PropertyEntry>& list_buffer() {
-    return list_buffers_[static_cast<std::size_t>(depth_)];
+  // text ends at the first zero byte or unit within the stated length. The view
+  // lives as long as the arena: valid UTF-8 points into the input itself; text
+  // that needs replacement characters or comes as UTF-16 is decoded into the
+  // arena once.
+  std::string_view read_string_view() {
+    std::int32_t length = read_i32();
+    if (length > 0) {
+      const auto size = static_cast<std::size_t>(length);
+      const std::uint8_t* bytes = reader.take(size);
+      // The common case: ASCII text ending in its terminator.
+      if (bytes[size - 1] == 0 && is_plain_ascii(bytes, size - 1)) {
+        return {reinterpret_cast<const char*>(bytes), size - 1};
+      }
+      return stored_text(bytes, size);
+    }
+    return length == 0 ? std::string_view() : decoded_utf16(length);
   }
+  std::string read_string() { return std::string(read_string_view()); }
 
   // Counts one level of recursion for as long as it lives; throws when the
   // bound is passed.
@@ -118,6 +142,26 @@ class ReadContext {
     bool large_coordinates = false;
     bool newer_soft_paths = false;
   };
+  // True when no byte is zero or has its top bit set, eight bytes at a time.
+  static bool is_plain_ascii(const std::uint8_t* bytes, std::size_t size) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kTops = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (((word | ((word - kOnes) & ~word)) & kTops) != 0) return false;
+    }
+    for (; i < size; ++i) {
+      if (bytes[i] == 0 || bytes[i] >= 0x80) return false;
+    }
+    return true;
+  }
+  // The text of `size` stored UTF-8 bytes that are not plain ASCII with a
+  // terminator, and of `-length` UTF-16 code units.
+  std::string_view stored_text(const std::uint8_t* bytes, std::size_t size);
+  std::string_view decoded_utf16(std::int32_t length);
+
   const Flags& checked() const {
     if (!versions_) throw std::logic_error("save versions consulted before the header was read");
     return flags_;
@@ -126,8 +170,11 @@ class ReadContext {
   std::optional<FormatVersions> versions_;
   Flags flags_;
   int depth_ = 0;
-  std::array<std::vector<PropertyEntry>, kMaxNesting + 1> list_buffers_;
-  std::string decoded_;  // the text behind read_string_view when it had to be decoded
+  std::unique_ptr<Arena> arena_;
+  ScratchStack lists_;
+  ScratchStack map_values_;
+  std::uint64_t zero_length_elements_ = 0;
+  std::string decoded_;  // room for decoding a string before it is copied into the arena
 };
 
 }  // namespace stockrill

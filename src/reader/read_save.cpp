@@ -48,11 +48,12 @@ Save read_whole(ReadContext& context) {
   save.header = read_header(context);
   context.set_versions(FormatVersions{save.header.package_version, save.header.engine_version,
                                       save.header.custom_versions});
-  save.save_game_type = context.read_string();
+  save.save_game_type = context.read_string_view();
   if (save.header.engine_version.at_least(5, 4)) context.read_u8();
   save.properties = read_properties(context);
-  std::span<const std::uint8_t> rest = context.reader.take_rest();
-  save.extra.assign(rest.begin(), rest.end());
+  save.extra = context.reader.take_rest();
+  save.arena = context.release_arena();
+  save.input = context.reader.release_record();
   return save;
 }
 

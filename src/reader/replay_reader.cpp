@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "reader/save_read_error.hpp"
 
@@ -16,8 +17,9 @@ ReplayReader::ReplayReader(std::span<const std::uint8_t> bytes)
 
 ReplayReader::ReplayReader(ByteSource& source, std::size_t size_hint)
     : data_(nullptr), size_(0), end_(0), source_(&source), eof_(false) {
-  recorded_.reserve(size_hint + kBlock);
-  data_ = recorded_.data();
+  capacity_ = size_hint + kBlock;
+  storage_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_));
+  data_ = storage_.back().get();
 }
 
 void ReplayReader::seek_to(std::uint64_t position) {
@@ -42,18 +44,6 @@ void ReplayReader::require(std::uint64_t end) {
   if (end > end_) throw SaveReadError::unexpected_end();
 }
 
-std::uint64_t ReplayReader::narrow_to(std::uint64_t limit) {
-  std::uint64_t previous = limit_;
-  limit_ = std::min(limit_, limit);
-  update_end();
-  return previous;
-}
-
-void ReplayReader::restore_limit(std::uint64_t limit) {
-  limit_ = limit;
-  update_end();
-}
-
 std::span<const std::uint8_t> ReplayReader::take_rest() {
   fill(SIZE_MAX);
   std::span<const std::uint8_t> rest(data_ + pos_, size_ - pos_);
@@ -62,18 +52,17 @@ std::span<const std::uint8_t> ReplayReader::take_rest() {
 }
 
 void ReplayReader::fill(std::size_t count) {
-  // `recorded_` is storage; `size_` counts the bytes in it that came from the
-  // source. The storage grows geometrically, so small reads cost no copying.
+  // `size_` counts the bytes of the storage that came from the source. The
+  // storage grows geometrically, so small reads cost no copying.
   while (!eof_ && count > size_ - pos_) {
-    if (recorded_.size() - size_ < kBlock) {
-      // Double, but stay within the capacity reserved from a size hint.
-      std::size_t want = size_ + kBlock;
-      std::size_t grown = std::max(want, recorded_.size() * 2);
-      if (want <= recorded_.capacity()) grown = std::min(grown, recorded_.capacity());
-      recorded_.resize(grown);
-      data_ = recorded_.data();
+    if (capacity_ - size_ < kBlock) {
+      capacity_ = std::max(size_ + kBlock, capacity_ * 2);
+      auto grown = std::make_unique_for_overwrite<std::uint8_t[]>(capacity_);
+      std::memcpy(grown.get(), data_, size_);
+      storage_.push_back(std::move(grown));
+      data_ = storage_.back().get();
     }
-    std::size_t got = source_->read_some(recorded_.data() + size_, recorded_.size() - size_);
+    std::size_t got = source_->read_some(storage_.back().get() + size_, capacity_ - size_);
     size_ += got;
     update_end();
     if (got == 0) eof_ = true;

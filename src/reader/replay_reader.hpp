@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace stockrill {
 // Over a byte span the span itself is the record: nothing is copied. Over a
 // ByteSource the bytes are pulled in blocks into an owned record as reads need
 // them; a length read from the file never sizes an allocation beyond the bytes
-// that actually arrive.
+// that actually arrive. Every byte taken stays where it was taken for as long
+// as the record lives: when the record outgrows its storage, the bytes move to
+// a larger one and the old storage is kept (at most as much again, as storage
+// doubles), so that views into the input never dangle.
 //
 // A limit can narrow the input to a window (a property value's stated extent):
 // reads past it fail as if the input ended there.
@@ -36,7 +40,7 @@ class ReplayReader {
   void seek_to(std::uint64_t position);
 
   // Returns the next `count` bytes and moves past them. The pointer stays valid
-  // until the next call that moves forward. When the input ends first, the
+  // as long as the record (see release_record). When the input ends first, the
   // cursor moves to the end of the input and SaveReadError (Io, "failed to fill
   // whole buffer") is thrown.
   const std::uint8_t* take(std::size_t count) {
@@ -60,10 +64,25 @@ class ReplayReader {
   // Everything from the cursor to the end of the input.
   std::span<const std::uint8_t> take_rest();
 
+  // How many bytes of input have been seen so far (all of them over a span).
+  std::size_t recorded_size() const { return size_; }
+
+  // The storage of a stream's record, which the bytes taken point into;
+  // nothing over a span.
+  std::vector<std::unique_ptr<std::uint8_t[]>> release_record() { return std::move(storage_); }
+
   // Reads may not go past the absolute position `limit` until the previous
   // limit, which this returns, is restored. A limit never widens the window.
-  std::uint64_t narrow_to(std::uint64_t limit);
-  void restore_limit(std::uint64_t limit);
+  std::uint64_t narrow_to(std::uint64_t limit) {
+    std::uint64_t previous = limit_;
+    limit_ = std::min(limit_, limit);
+    update_end();
+    return previous;
+  }
+  void restore_limit(std::uint64_t limit) {
+    limit_ = limit;
+    update_end();
+  }
 
  private:
   const std::uint8_t* take_slow(std::size_t count);
@@ -80,7 +99,9 @@ class ReplayReader {
   std::uint64_t limit_ = UINT64_MAX;
   std::size_t end_;
   ByteSource* source_ = nullptr;
-  std::vector<std::uint8_t> recorded_;
+  // The record's storage, the current one last; `capacity_` is its size.
+  std::vector<std::unique_ptr<std::uint8_t[]>> storage_;
+  std::size_t capacity_ = 0;
   bool eof_ = true;
 };
 

@@ -60,7 +60,7 @@ StructType struct_type_from_name(std::string_view name) {
     if (kKinds[i].name == name) return static_cast<K>(i);
   }
   if (name == names_of(K::Struct).name) return StructType::property_list();
-  return StructType::property_list(std::string(name));
+  return StructType::property_list(name);
 }
 
 StructType struct_type_from_path(std::string_view path, bool native) {
@@ -68,8 +68,8 @@ StructType struct_type_from_path(std::string_view path, bool native) {
     if (kKinds[i].path == path) return static_cast<K>(i);
   }
   if (path == names_of(K::Struct).path) return StructType::property_list();
-  if (native) return StructType::raw(std::string(path));
-  return StructType::property_list(std::string(path));
+  if (native) return StructType::raw(path);
+  return StructType::property_list(path);
 }
 
 }  // namespace stockrill

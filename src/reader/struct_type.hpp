@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace stockrill {
@@ -40,22 +39,22 @@ class StructType {
   };
 
   StructType(Kind kind) : kind_(kind) {}  // NOLINT: the payload-less kinds convert implicitly
-  static StructType raw(std::string path) { return {Kind::Raw, std::move(path)}; }
-  static StructType property_list(std::optional<std::string> name = std::nullopt) {
-    return {Kind::Struct, std::move(name)};
+  static StructType raw(std::string_view path) { return {Kind::Raw, path}; }
+  static StructType property_list(std::optional<std::string_view> name = std::nullopt) {
+    return {Kind::Struct, name};
   }
 
   Kind kind() const { return kind_; }
   // The full path of a `Raw` struct, or the name of a `Struct` when known.
-  const std::optional<std::string>& name() const { return name_; }
+  const std::optional<std::string_view>& name() const { return name_; }
 
   friend bool operator==(const StructType&, const StructType&) = default;
 
  private:
-  StructType(Kind kind, std::optional<std::string> name) : kind_(kind), name_(std::move(name)) {}
+  StructType(Kind kind, std::optional<std::string_view> name) : kind_(kind), name_(name) {}
 
   Kind kind_;
-  std::optional<std::string> name_;
+  std::optional<std::string_view> name_;
 };
 
 // The name of a kind: the short struct name of the known layouts, "Raw" or "Struct".

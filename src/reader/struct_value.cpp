@@ -31,11 +31,11 @@ Vector read_vector(ReadContext& c) {
 }
 
 template <class T, class Read>
-std::vector<T> read_list(ReadContext& context, Read read_one) {
+List<T> read_list(ReadContext& context, Read read_one) {
   std::uint32_t count = context.read_u32();
-  std::vector<T> list;
-  for (std::uint32_t i = 0; i < count; ++i) list.push_back(read_one());
-  return list;
+  ListBuilder<T> list(context.lists());
+  for (std::uint32_t i = 0; i < count; ++i) list.push(read_one());
+  return list.finish(context.arena());
 }
 
 }  // namespace
@@ -43,34 +43,35 @@ std::vector<T> read_list(ReadContext& context, Read read_one) {
 SoftObjectPath read_soft_object_path(ReadContext& context) {
   if (context.has_newer_soft_paths()) {
     SoftObjectPath::Newer path;
-    path.package_name = context.read_string();
-    path.asset_name = context.read_string();
+    path.package_name = context.read_string_view();
+    path.asset_name = context.read_string_view();
     path.sub_path = read_trailing_string(context);
     return {std::move(path)};
   }
   SoftObjectPath::Older path;
-  path.asset_path_name = context.read_string();
-  path.sub_path = context.read_string();
+  path.asset_path_name = context.read_string_view();
+  path.sub_path = context.read_string_view();
   return {std::move(path)};
 }
 
 StructValue read_struct_value(ReadContext& context, const StructType& type) {
   auto& c = context;
+  Arena& arena = context.arena();
   using K = StructType::Kind;
   switch (type.kind()) {
     case K::Guid: return {c.read_guid()};
     case K::DateTime: return {DateTime{c.read_i64()}};
     case K::Timespan: return {Timespan{c.read_i64()}};
     case K::Vector2D: return {read_vector2d(c)};
-    case K::Vector: return {read_vector(c)};
+    case K::Vector: return {arena.make(read_vector(c))};
     case K::Vector4:
     case K::Quat: {
       double x = read_coordinate(c);
       double y = read_coordinate(c);
       double z = read_coordinate(c);
       double w = read_coordinate(c);
-      if (type.kind() == K::Quat) return {Quat{x, y, z, w}};
-      return {Vector4{x, y, z, w}};
+      if (type.kind() == K::Quat) return {arena.make(Quat{x, y, z, w})};
+      return {arena.make(Vector4{x, y, z, w})};
     }
     case K::IntVector: {
       IntVector v;
@@ -84,14 +85,14 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       box.min = read_vector(c);
       box.max = read_vector(c);
       box.is_valid = c.read_bool();
-      return {box};
+      return {arena.make(box)};
     }
     case K::Box2D: {
       Box2D box;
       box.min = read_vector2d(c);
       box.max = read_vector2d(c);
       box.is_valid = c.read_bool();
-      return {box};
+      return {arena.make(box)};
     }
     case K::IntPoint: {
       IntPoint p;
@@ -104,7 +105,7 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       r.pitch = read_coordinate(c);
       r.yaw = read_coordinate(c);
       r.roll = read_coordinate(c);
-      return {r};
+      return {arena.make(r)};
     }
     case K::LinearColor: {
       LinearColor color;
@@ -120,18 +121,19 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       std::copy(bytes, bytes + 4, color.channels.begin());
       return {color};
     }
-    case K::SoftObjectPath: return {read_soft_object_path(c)};
-    case K::SoftClassPath: return {SoftClassPath{read_soft_object_path(c)}};
+    case K::SoftObjectPath: return {arena.make(read_soft_object_path(c))};
+    case K::SoftClassPath: return {arena.make(SoftClassPath{read_soft_object_path(c)})};
     case K::GameplayTagContainer:
-      return {GameplayTagContainer{read_list<std::string>(c, [&] { return c.read_string(); })}};
+      return {GameplayTagContainer{
+          read_list<std::string_view>(c, [&] { return c.read_string_view(); })}};
     case K::UniqueNetIdRepl: {
       UniqueNetIdRepl id;
       std::uint32_t size = c.read_u32();
       if (size != 0) {
-        std::string type_name = c.read_string();
-        id.net_id = UniqueNetIdRepl::NetId{size, std::move(type_name), c.read_string()};
+        std::string_view type_name = c.read_string_view();
+        id.net_id = UniqueNetIdRepl::NetId{size, type_name, c.read_string_view()};
       }
-      return {std::move(id)};
+      return {arena.make(id)};
     }
     case K::KeyHandleMap: return {KeyHandleMap{}};
     case K::RichCurveKey: {
@@ -145,14 +147,14 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       key.arrive_tangent_weight = c.read_f32();
       key.leave_tangent = c.read_f32();
       key.leave_tangent_weight = c.read_f32();
-      return {key};
+      return {arena.make(key)};
     }
     case K::SkeletalMeshSamplingLODBuiltData: {
       SkeletalMeshSamplingLODBuiltData data;
       data.weights = read_list<float>(c, [&] { return c.read_f32(); });
       data.aliases = read_list<std::int32_t>(c, [&] { return c.read_i32(); });
       data.total_weight = c.read_f32();
-      return {std::move(data)};
+      return {arena.make(data)};
     }
     case K::PerPlatformFloat: {
       if (c.read_u32() == 0) {

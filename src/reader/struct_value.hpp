@@ -3,12 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <variant>
-#include <vector>
 
-#include "reader/boxed.hpp"
 #include "reader/fguid.hpp"
+#include "reader/list.hpp"
 #include "reader/properties.hpp"
 #include "reader/struct_type.hpp"
 #include "reader/trailing_string.hpp"
@@ -77,13 +76,13 @@ struct Color {
 // asset path and keep the sub-path's trailing bytes.
 struct SoftObjectPath {
   struct Older {
-    std::string asset_path_name;
-    std::string sub_path;
+    std::string_view asset_path_name;
+    std::string_view sub_path;
     friend bool operator==(const Older&, const Older&) = default;
   };
   struct Newer {
-    std::string package_name;
-    std::string asset_name;
+    std::string_view package_name;
+    std::string_view asset_name;
     TrailingString sub_path;
     friend bool operator==(const Newer&, const Newer&) = default;
   };
@@ -95,14 +94,14 @@ struct SoftClassPath {
   friend bool operator==(const SoftClassPath&, const SoftClassPath&) = default;
 };
 struct GameplayTagContainer {
-  std::vector<std::string> tags;
+  List<std::string_view> tags;
   friend bool operator==(const GameplayTagContainer&, const GameplayTagContainer&) = default;
 };
 struct UniqueNetIdRepl {
   struct NetId {
     std::uint32_t size = 0;
-    std::string type_name;
-    std::string contents;
+    std::string_view type_name;
+    std::string_view contents;
     friend bool operator==(const NetId&, const NetId&) = default;
   };
   std::optional<NetId> net_id;
@@ -118,8 +117,8 @@ struct RichCurveKey {
   friend bool operator==(const RichCurveKey&, const RichCurveKey&) = default;
 };
 struct SkeletalMeshSamplingLODBuiltData {
-  std::vector<float> weights;
-  std::vector<std::int32_t> aliases;
+  List<float> weights;
+  List<std::int32_t> aliases;
   float total_weight = 0;
   friend bool operator==(const SkeletalMeshSamplingLODBuiltData&,
                          const SkeletalMeshSamplingLODBuiltData&) = default;
@@ -130,18 +129,20 @@ struct PerPlatformFloat {
 };
 
 // The value of a struct property: one alternative per fixed layout (in the
-// order of StructType::Kind) and `Properties` for a nested property list. The
-// large layouts are boxed, so that the common values (vectors, date-times,
-// nested lists) stay small.
+// order of StructType::Kind) and `Properties` for a nested property list.
+// Layouts larger than two words sit behind a Ref, so that the common values
+// (nested lists, date-times, 2D vectors) stay small.
 struct StructValue {
-  std::variant<FGuid, DateTime, Timespan, Vector2D, Vector, Vector4, IntVector, Boxed<Box>,
-               Boxed<Box2D>, IntPoint, Quat, Rotator, LinearColor, Color, Boxed<SoftObjectPath>,
-               Boxed<SoftClassPath>, GameplayTagContainer, Boxed<UniqueNetIdRepl>, KeyHandleMap,
-               RichCurveKey, Boxed<SkeletalMeshSamplingLODBuiltData>, PerPlatformFloat,
-               Properties>
+  std::variant<FGuid, DateTime, Timespan, Vector2D, Ref<Vector>, Ref<Vector4>, IntVector, Ref<Box>,
+               Ref<Box2D>, IntPoint, Ref<Quat>, Ref<Rotator>, LinearColor, Color,
+               Ref<SoftObjectPath>, Ref<SoftClassPath>, GameplayTagContainer,
+               Ref<UniqueNetIdRepl>, KeyHandleMap, Ref<RichCurveKey>,
+               Ref<SkeletalMeshSamplingLODBuiltData>, PerPlatformFloat, Properties>
       value;
   friend bool operator==(const StructValue&, const StructValue&) = default;
 };
+
+static_assert(sizeof(StructValue) == 24, "a struct value is a tag word and two words of payload");
 
 StructValue read_struct_value(ReadContext& context, const StructType& type);
 SoftObjectPath read_soft_object_path(ReadContext& context);

@@ -24,7 +24,7 @@ Value read_format_value(ReadContext& context, const char* what) {
     case 1: return {UInt{context.read<decltype(UInt::value)>()}};
     case 2: return {typename Value::Float{context.read_f32()}};
     case 3: return {typename Value::Double{context.read_f64()}};
-    case 4: return {Boxed<Text>(read_text(context))};
+    case 4: return {context.arena().make(read_text(context))};
     case 5: return {typename Value::Gender{context.read_u64()}};
     default: unimplemented(what, type);
   }
@@ -47,47 +47,47 @@ FTextHistory read_history(ReadContext& context) {
   switch (type) {
     case 0xFF: {
       history::None none;
-      if (context.read_u32() != 0) none.culture_invariant_string = context.read_string();
-      return {std::move(none)};
+      if (context.read_u32() != 0) none.culture_invariant_string = context.read_string_view();
+      return {none};
     }
     case 0: {
       history::Base base;
       base.namespace_ = read_trailing_string(context);
-      base.key = context.read_string();
-      base.source_string = context.read_string();
-      return {std::move(base)};
+      base.key = context.read_string_view();
+      base.source_string = context.read_string_view();
+      return {context.arena().make(base)};
     }
     case 3: {
-      Text format = read_text(context);
+      Ref<Text> format = context.arena().make(read_text(context));
       std::uint32_t count = context.read_u32();
-      std::vector<FormatArgument> arguments;
+      ListBuilder<FormatArgument> arguments(context.lists());
       for (std::uint32_t i = 0; i < count; ++i) {
-        std::string name = context.read_string();
-        arguments.push_back(FormatArgument{
-            std::move(name),
+        std::string_view name = context.read_string_view();
+        arguments.push(FormatArgument{
+            name,
             read_format_value<FFormatArgumentDataValue>(context, "FFormatArgumentDataValue")});
       }
-      return {history::ArgumentFormat{std::move(format), std::move(arguments)}};
+      return {history::ArgumentFormat{format, arguments.finish(context.arena())}};
     }
     case 4: {
       history::AsNumber number{
           read_format_value<FFormatArgumentValue>(context, "FFormatArgumentValue"), std::nullopt,
           {}};
       if (context.read_u32() != 0) number.format_options = read_number_options(context);
-      number.target_culture = context.read_string();
-      return {std::move(number)};
+      number.target_culture = context.read_string_view();
+      return {context.arena().make(number)};
     }
     case 7: {
       history::AsDate date;
       date.source_date_time = context.read_i64();
       date.date_style = context.read_u8();
-      date.time_zone = context.read_string();
-      date.target_culture = context.read_string();
-      return {std::move(date)};
+      date.time_zone = context.read_string_view();
+      date.target_culture = context.read_string_view();
+      return {context.arena().make(date)};
     }
     case 11: {
-      std::string table_id = context.read_string();
-      return {history::StringTableEntry{std::move(table_id), context.read_string()}};
+      std::string_view table_id = context.read_string_view();
+      return {context.arena().make(history::StringTableEntry{table_id, context.read_string_view()})};
     }
     default:
       unimplemented("FTextHistory", type);

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <variant>
-#include <vector>
 
-#include "reader/boxed.hpp"
+#include "reader/list.hpp"
 #include "reader/trailing_string.hpp"
 
 namespace stockrill {
@@ -39,7 +38,7 @@ struct FormatValue {
     std::uint64_t value;
     friend bool operator==(const Gender&, const Gender&) = default;
   };
-  std::variant<Int, UInt, Float, Double, Boxed<Text>, Gender> value;
+  std::variant<Int, UInt, Float, Double, Ref<Text>, Gender> value;
 
   friend bool operator==(const FormatValue&, const FormatValue&) = default;
 };
@@ -48,7 +47,7 @@ using FFormatArgumentValue = FormatValue<std::int64_t, std::uint64_t>;
 using FFormatArgumentDataValue = FormatValue<std::int32_t, std::uint32_t>;
 
 struct FormatArgument {
-  std::string name;
+  std::string_view name;
   FFormatArgumentDataValue value;
   friend bool operator==(const FormatArgument&, const FormatArgument&) = default;
 };
@@ -66,43 +65,45 @@ struct NumberFormattingOptions {
 
 namespace history {
 struct None {
-  std::optional<std::string> culture_invariant_string;
+  std::optional<std::string_view> culture_invariant_string;
   friend bool operator==(const None&, const None&) = default;
 };
 struct Base {
   TrailingString namespace_;
-  std::string key;
-  std::string source_string;
+  std::string_view key;
+  std::string_view source_string;
   friend bool operator==(const Base&, const Base&) = default;
 };
 struct ArgumentFormat {
-  Boxed<Text> format;
-  std::vector<FormatArgument> arguments;
+  Ref<Text> format;
+  List<FormatArgument> arguments;
   friend bool operator==(const ArgumentFormat&, const ArgumentFormat&) = default;
 };
 struct AsNumber {
   FFormatArgumentValue source_value;
   std::optional<NumberFormattingOptions> format_options;
-  std::string target_culture;
+  std::string_view target_culture;
   friend bool operator==(const AsNumber&, const AsNumber&) = default;
 };
 struct AsDate {
   std::int64_t source_date_time = 0;  // ticks of 100 ns
   std::uint8_t date_style = 0;
-  std::string time_zone;
-  std::string target_culture;
+  std::string_view time_zone;
+  std::string_view target_culture;
   friend bool operator==(const AsDate&, const AsDate&) = default;
 };
 struct StringTableEntry {
-  std::string table_id;
-  std::string key;
+  std::string_view table_id;
+  std::string_view key;
   friend bool operator==(const StringTableEntry&, const StringTableEntry&) = default;
 };
 }  // namespace history
 
+// The larger histories sit behind a Ref, so that a text costs five words however it
+// came about.
 struct FTextHistory {
-  std::variant<history::None, history::Base, history::ArgumentFormat, history::AsNumber,
-               history::AsDate, history::StringTableEntry>
+  std::variant<history::None, Ref<history::Base>, history::ArgumentFormat,
+               Ref<history::AsNumber>, Ref<history::AsDate>, Ref<history::StringTableEntry>>
       value;
   friend bool operator==(const FTextHistory&, const FTextHistory&) = default;
 };
@@ -113,6 +114,8 @@ struct Text {
   FTextHistory history;
   friend bool operator==(const Text&, const Text&) = default;
 };
+
+static_assert(sizeof(Text) == 40);
 
 Text read_text(ReadContext& context);
 

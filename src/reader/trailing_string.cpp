@@ -1,5 +1,7 @@
 #include "reader/trailing_string.hpp"
 
+#include <string>
+
 #include "format/text_encoding.hpp"
 #include "reader/read_context.hpp"
 
@@ -16,11 +18,17 @@ TrailingString read_trailing_string(ReadContext& context) {
   std::size_t unit = wide ? 2 : 1;
   std::size_t end = 0;
   while (end < size && (bytes[end] != 0 || (wide && bytes[end + 1] != 0))) end += unit;
-  bool valid = wide ? append_utf16le(result.value, bytes, end / 2)
-                    : is_valid_utf8({reinterpret_cast<const char*>(bytes), end});
-  if (!valid) throw SaveReadError::other("trailing string is not valid UTF-" + std::string(wide ? "16" : "8"));
-  if (!wide) result.value.assign(reinterpret_cast<const char*>(bytes), end);
-  result.trailing.assign(bytes + end, bytes + size);
+  if (wide) {
+    std::string decoded;
+    if (!append_utf16le(decoded, bytes, end / 2)) {
+      throw SaveReadError::other("trailing string is not valid UTF-16");
+    }
+    result.value = context.arena().copy(std::string_view(decoded));
+  } else {
+    result.value = {reinterpret_cast<const char*>(bytes), end};
+    if (!is_valid_utf8(result.value)) throw SaveReadError::other("trailing string is not valid UTF-8");
+  }
+  result.trailing = List<std::uint8_t>(bytes + end, size - end);
   return result;
 }
 

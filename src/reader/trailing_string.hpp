@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <string_view>
+
+#include "reader/list.hpp"
 
 namespace stockrill {
 
@@ -11,8 +12,8 @@ class ReadContext;
 // A string that keeps what its stored length covers after the terminator, so
 // that a string with data behind its zero loses nothing.
 struct TrailingString {
-  std::string value;
-  std::vector<std::uint8_t> trailing;  // the terminator and every byte after it
+  std::string_view value;
+  List<std::uint8_t> trailing;  // the terminator and every byte after it
 
   friend bool operator==(const TrailingString&, const TrailingString&) = default;
 };

@@ -90,7 +90,7 @@ template <class Match>
 auto find_first(const Properties& list, std::string_view name, Match match) {
   using Result = decltype(match(std::declval<const Property&>()));
   for (const PropertyEntry& entry : list) {
-    if (entry.key.name != name) continue;
+    if (entry.key.name() != name) continue;
     if (Result found = match(entry.value)) return found;
   }
   return Result{};
@@ -106,14 +106,13 @@ const Properties* nested_list(const StructValue& value) {
   return std::get_if<Properties>(&value.value);
 }
 
-const std::vector<StructValue>* struct_array(const prop::Array& array) {
-  return std::get_if<std::vector<StructValue>>(&array.value.value);
+const List<StructValue>* struct_array(const prop::Array& array) {
+  const auto* structs = std::get_if<vec::Struct>(&array.value->value);
+  return structs == nullptr ? nullptr : &structs->value;
 }
 
-const std::vector<std::uint8_t>* byte_array(const prop::Array& array) {
-  const auto* simple = std::get_if<ValueVec>(&array.value.value);
-  if (simple == nullptr) return nullptr;
-  const auto* bytes = std::get_if<vec::Byte>(&simple->value);
+const List<std::uint8_t>* byte_array(const prop::Array& array) {
+  const auto* bytes = std::get_if<vec::Byte>(&array.value->value);
   return bytes == nullptr ? nullptr : &bytes->value;
 }
 
@@ -131,10 +130,7 @@ std::optional<std::int32_t> as_quantity(const Property& property) {
           [](const prop::UInt32& v) -> Result { return static_cast<std::int32_t>(v.value); },
           [](const prop::Int64& v) -> Result { return static_cast<std::int32_t>(v.value); },
           [](const prop::UInt64& v) -> Result { return static_cast<std::int32_t>(v.value); },
-          [](const prop::Byte& v) -> Result {
-            if (const auto* number = std::get_if<std::uint8_t>(&v.value)) return *number;
-            return std::nullopt;
-          },
+          [](const prop::Byte& v) -> Result { return v.value; },
           [](const auto&) -> Result { return std::nullopt; },
       },
       property.value);
@@ -160,10 +156,10 @@ std::string hex_of(std::string_view map_id) {
 std::optional<Coords> read_coords(const Properties& item) {
   const auto* coords = find_kind<prop::Struct>(item, "NormalizedMapCoords");
   if (coords == nullptr) return std::nullopt;
-  if (const auto* vector = std::get_if<Vector2D>(&coords->value.value)) {
+  if (const auto* vector = std::get_if<Vector2D>(&coords->value->value)) {
     return Coords{vector->x, vector->y};
   }
-  if (const Properties* fields = nested_list(coords->value)) {
+  if (const Properties* fields = nested_list(*coords->value)) {
     return Coords{find_first(*fields, "x", as_coordinate).value_or(0.0),
                   find_first(*fields, "y", as_coordinate).value_or(0.0)};
   }
@@ -183,7 +179,7 @@ std::chrono::sys_seconds seconds_since_epoch(std::int64_t ticks) {
 void read_timestamp(const Properties& item, Stockpile& stockpile) {
   const auto* last_updated = find_kind<prop::Struct>(item, "LastUpdated");
   const auto* date =
-      last_updated == nullptr ? nullptr : std::get_if<DateTime>(&last_updated->value.value);
+      last_updated == nullptr ? nullptr : std::get_if<DateTime>(&last_updated->value->value);
   if (date != nullptr && date->ticks != 0) {
     stockpile.timestamp = Timestamp{seconds_since_epoch(date->ticks)};
   } else {
@@ -196,26 +192,40 @@ void read_timestamp(const Properties& item, Stockpile& stockpile) {
 std::span<const std::uint8_t> level_bytes(const Properties& item, const Properties& details) {
   if (const auto* values = find_kind<prop::Array>(details, "Values")) {
     const auto* bytes = byte_array(*values);
-    if (bytes != nullptr && !bytes->empty()) return *bytes;
+    if (bytes != nullptr && !bytes->empty()) return bytes->span();
   }
   const auto* initial = find_kind<prop::Struct>(item, "InitalMapItemDetails");
-  const Properties* initial_list = initial == nullptr ? nullptr : nested_list(initial->value);
+  const Properties* initial_list = initial == nullptr ? nullptr : nested_list(*initial->value);
   if (initial_list == nullptr) return {};
   const auto* values = find_kind<prop::Array>(*initial_list, "Values");
   const auto* bytes = values == nullptr ? nullptr : byte_array(*values);
   if (bytes == nullptr) return {};
-  return *bytes;
+  return bytes->span();
+}
+
+// An element of an item list as it lies in the tree.
+struct ItemView {
+  std::string_view code;
+  std::int32_t quantity;
+  std::uint32_t position = 0;  // in its list
+};
+
+std::optional<ItemView> view_item(const StructValue& element) {
+  const Properties* fields = nested_list(element);
+  if (fields == nullptr) return std::nullopt;
+  return ItemView{find_string(*fields, "CodeName").value_or(""),
+                  find_first(*fields, "Quantity", as_quantity).value_or(0)};
 }
 
 std::vector<StockpileItem> items_of(const Properties& list) {
   const auto* info = find_kind<prop::Struct>(list, "StockpileInfo");
-  return info == nullptr ? std::vector<StockpileItem>{} : read_items(info->value);
+  return info == nullptr ? std::vector<StockpileItem>{} : read_items(*info->value);
 }
 
 void extract_map_item(const Properties& item, Faction faction, std::vector<Stockpile>& out) {
   const auto* details_entry = find_kind<prop::Struct>(item, "RecentMapItemDetails");
   const Properties* details =
-      details_entry == nullptr ? nullptr : nested_list(details_entry->value);
+      details_entry == nullptr ? nullptr : nested_list(*details_entry->value);
   if (details == nullptr) return;
 
   // The fields that the public stockpile and every reserve of the map item share.
@@ -254,7 +264,7 @@ std::vector<Stockpile> extract_stockpiles(const Properties& root) {
   std::vector<Stockpile> stockpiles;
   for (const FactionList& faction_list : kFactionLists) {
     const auto* map_items = find_first(
-        root, faction_list.name, [](const Property& property) -> const std::vector<StructValue>* {
+        root, faction_list.name, [](const Property& property) -> const List<StructValue>* {
           const auto* array = std::get_if<prop::Array>(&property.value);
           return array == nullptr ? nullptr : struct_array(*array);
         });
@@ -272,30 +282,35 @@ std::vector<StockpileItem> read_items(const StructValue& info) {
   std::vector<StockpileItem> items;
   const Properties* lists = nested_list(info);
   if (lists == nullptr) return items;
+  // Each list is sorted as views and numbers, before any text is copied.
+  std::vector<ItemView> sorted;
   for (const ItemList& item_list : kItemLists) {
     // Only the first array of the list's name counts, even when it is not an array of structs.
     const auto* array = find_kind<prop::Array>(*lists, item_list.name);
     const auto* elements = array == nullptr ? nullptr : struct_array(*array);
     if (elements == nullptr) continue;
-    const auto list_start = static_cast<std::ptrdiff_t>(items.size());
+    sorted.clear();
     for (const StructValue& element : *elements) {
-      if (std::optional<StockpileItem> item = read_item(element, item_list.crated)) {
-        items.push_back(std::move(*item));
+      if (std::optional<ItemView> item = view_item(element)) {
+        item->position = static_cast<std::uint32_t>(sorted.size());
+        sorted.push_back(*item);
       }
     }
-    std::stable_sort(items.begin() + list_start, items.end(),
-                     [](const StockpileItem& a, const StockpileItem& b) {
-                       return a.quantity > b.quantity;
-                     });
+    // Largest quantity first, equal quantities in stored order.
+    std::sort(sorted.begin(), sorted.end(), [](const ItemView& a, const ItemView& b) {
+      return a.quantity != b.quantity ? a.quantity > b.quantity : a.position < b.position;
+    });
+    for (const ItemView& item : sorted) {
+      items.push_back(StockpileItem{std::string(item.code), item.quantity, item_list.crated});
+    }
   }
   return items;
 }
 
 std::optional<StockpileItem> read_item(const StructValue& element, bool crated) {
-  const Properties* fields = nested_list(element);
-  if (fields == nullptr) return std::nullopt;
-  return StockpileItem{std::string(find_string(*fields, "CodeName").value_or("")),
-                       find_first(*fields, "Quantity", as_quantity).value_or(0), crated};
+  std::optional<ItemView> item = view_item(element);
+  if (!item) return std::nullopt;
+  return StockpileItem{std::string(item->code), item->quantity, crated};
 }
 
 std::optional<Tech> decode_tech(std::string_view type, std::span<const std::uint8_t> levels) {

@@ -6,14 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/properties.hpp"
+#include "reader/struct_value.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {
 
-// Declared, not included: the reader is a private dependency of this library, so its headers
-// stay out of the stockpiles headers. Callers that build or walk trees include the reader.
-class Properties;
-struct StructValue;
 
 // The stockpiles of the map items pinned for the Colonials ("PinnedMapToolTipsC"), then for the
 // Wardens ("PinnedMapToolTipsW"): each map item's public stockpile followed by its reserves in

@@ -26,9 +26,7 @@ Bytes after() {
 }
 
 Properties one_int(const char* name, std::int32_t value) {
-  Properties properties;
-  properties.insert(PropertyKey{0, name}, Property{prop::Int{value}});
-  return properties;
+  return test::properties({{name, {prop::Int{value}}}});
 }
 
 Bytes one_int_list(const char* name, std::int32_t value, Engine engine = kEngine) {
@@ -38,17 +36,20 @@ Bytes one_int_list(const char* name, std::int32_t value, Engine engine = kEngine
 // Reads `property` followed by the After property and returns the first one,
 // checking that reading resumed exactly behind it.
 Property read_followed(const Bytes& property, Engine engine = kEngine) {
-  Save save = test::read_valid(test::save(engine, Bytes{}.raw(property).raw(after())));
+  const Save& save =
+      test::keep(test::read_valid(test::save(engine, Bytes{}.raw(property).raw(after()))));
   EXPECT_EQ(save.properties.size(), 2u);
   EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
   return save.properties.empty() ? Property{prop::Raw{}} : save.properties[0].value;
 }
 
-Property array_of(ValueVec vec) {
-  return {prop::Array{ValueArray{std::move(vec)}}};
-}
-Property array_of(std::vector<StructValue> values) {
-  return {prop::Array{ValueArray{std::move(values)}}};
+using test::array_of;
+using test::map_of;
+using test::run;
+using test::set_of;
+
+Property raw(const Bytes& value) {
+  return {prop::Raw{test::list(value.data())}};
 }
 
 struct VecCase {
@@ -62,27 +63,25 @@ TEST(ArrayProperty, ReadsEachVectorForm) {
   Text text{0, {history::None{}}};
   const VecCase cases[] = {
       {"IntProperty", Bytes{}.u32(0), {vec::Int{}}},
-      {"IntProperty", Bytes{}.u32(2).i32(-1).i32(2), {vec::Int{{-1, 2}}}},
-      {"Int16Property", Bytes{}.u32(1).u16(0xFFFF), {vec::Int16{{-1}}}},
-      {"Int64Property", Bytes{}.u32(1).i64(-3), {vec::Int64{{-3}}}},
-      {"UInt16Property", Bytes{}.u32(1).u16(65535), {vec::UInt16{{65535}}}},
-      {"UInt32Property", Bytes{}.u32(1).u32(4000000000u), {vec::UInt32{{4000000000u}}}},
-      {"FloatProperty", Bytes{}.u32(1).f32(0.5f), {vec::Float{{0.5f}}}},
-      {"DoubleProperty", Bytes{}.u32(1).f64(0.25), {vec::Double{{0.25}}}},
-      {"BoolProperty", Bytes{}.u32(3).u8(0).u8(1).u8(2), {vec::Bool{{{false}, {true}, {true}}}}},
-      {"ByteProperty", Bytes{}.u32(3).u8(1).u8(2).u8(3), {vec::Byte{{1, 2, 3}}}},
+      {"IntProperty", Bytes{}.u32(2).i32(-1).i32(2), run<vec::Int>({-1, 2})},
+      {"Int16Property", Bytes{}.u32(1).u16(0xFFFF), run<vec::Int16>({-1})},
+      {"Int64Property", Bytes{}.u32(1).i64(-3), run<vec::Int64>({-3})},
+      {"UInt16Property", Bytes{}.u32(1).u16(65535), run<vec::UInt16>({65535})},
+      {"UInt32Property", Bytes{}.u32(1).u32(4000000000u), run<vec::UInt32>({4000000000u})},
+      {"FloatProperty", Bytes{}.u32(1).f32(0.5f), run<vec::Float>({0.5f})},
+      {"DoubleProperty", Bytes{}.u32(1).f64(0.25), run<vec::Double>({0.25})},
+      {"BoolProperty", Bytes{}.u32(3).u8(0).u8(1).u8(2), run<vec::Bool>({{false}, {true}, {true}})},
+      {"ByteProperty", Bytes{}.u32(3).u8(1).u8(2).u8(3), run<vec::Byte>({1, 2, 3})},
       // Count 3 in 19 bytes: not three plain bytes, so three strings.
-      {"ByteProperty",
-       Bytes{}.u32(3).i32(1).raw("A").i32(1).raw("B").i32(1).raw("C"),
-       {vec::ByteLabel{{"A", "B", "C"}}}},
-      {"EnumProperty", Bytes{}.u32(1).str("E::A"), {vec::Enum{{"E::A"}}}},
-      {"StrProperty", Bytes{}.u32(2).str("a").str(""), {vec::Str{{"a", ""}}}},
-      {"NameProperty", Bytes{}.u32(1).str("n"), {vec::Name{{"n"}}}},
-      {"ObjectProperty", Bytes{}.u32(1).str("/Game/O"), {vec::Object{{"/Game/O"}}}},
-      {"SoftObjectProperty",
-       Bytes{}.u32(1).str("/Game/A.A").str(""),
-       {vec::SoftObject{{SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", ""}}}}}},
-      {"TextProperty", Bytes{}.u32(1).u32(0).u8(0xFF).u32(0), {vec::Text{{text}}}},
+      {"ByteProperty", Bytes{}.u32(3).i32(1).raw("A").i32(1).raw("B").i32(1).raw("C"),
+       run<vec::ByteLabel>({"A", "B", "C"})},
+      {"EnumProperty", Bytes{}.u32(1).str("E::A"), run<vec::Enum>({"E::A"})},
+      {"StrProperty", Bytes{}.u32(2).str("a").str(""), run<vec::Str>({"a", ""})},
+      {"NameProperty", Bytes{}.u32(1).str("n"), run<vec::Name>({"n"})},
+      {"ObjectProperty", Bytes{}.u32(1).str("/Game/O"), run<vec::Object>({"/Game/O"})},
+      {"SoftObjectProperty", Bytes{}.u32(1).str("/Game/A.A").str(""),
+       run<vec::SoftObject>({SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", ""}}})},
+      {"TextProperty", Bytes{}.u32(1).u32(0).u8(0xFF).u32(0), run<vec::Text>({text})},
   };
   for (const VecCase& c : cases) {
     SCOPED_TRACE(std::string(c.element_type) + ", " + std::to_string(c.value.size()) + " bytes");
@@ -101,7 +100,7 @@ TEST(ArrayProperty, ByteLengthDecidesBetweenBytesAndLabels) {
     PropertyTagFull tag{"A", std::nullopt, size, 0, {tag::Array{PropertyTagDataFull{tag::Byte{}}}}};
     return read_array(context, tag);
   };
-  EXPECT_EQ(read_with_size(5), (ValueArray{ValueVec{vec::Byte{{0x41}}}}));
+  EXPECT_EQ(read_with_size(5), run<vec::Byte>({0x41}));
   try {
     read_with_size(6);
     ADD_FAILURE() << "one byte was read as a string";
@@ -137,8 +136,7 @@ TEST(ArrayProperty, TypesWithoutAVectorFormAreUnknownVecTypes) {
     EXPECT_EQ(context.position(), 0u);
   }
   Bytes value = Bytes{}.u32(1).u64(5);
-  EXPECT_EQ(read_followed(array_property("A", "UInt64Property", value)),
-            (Property{prop::Raw{value.data()}}));
+  EXPECT_EQ(read_followed(array_property("A", "UInt64Property", value)), raw(value));
 }
 
 TEST(ArrayProperty, StructElementsTakeTheirTypeFromTheInnerTag) {
@@ -151,8 +149,9 @@ TEST(ArrayProperty, StructElementsTakeTheirTypeFromTheInnerTag) {
                       .f32(4)
                       .f32(5)
                       .f32(6);
-  EXPECT_EQ(read_followed(array_property("A", "StructProperty", vectors)),
-            array_of(std::vector<StructValue>{{Vector{1, 2, 3}}, {Vector{4, 5, 6}}}));
+  EXPECT_EQ(
+      read_followed(array_property("A", "StructProperty", vectors)),
+      array_of(run<vec::Struct>({{test::ref(Vector{1, 2, 3})}, {test::ref(Vector{4, 5, 6})}})));
 
   Bytes lists = Bytes{}
                     .u32(2)
@@ -160,12 +159,12 @@ TEST(ArrayProperty, StructElementsTakeTheirTypeFromTheInnerTag) {
                     .raw(one_int_list("Q", 1))
                     .raw(one_int_list("Q", 2));
   EXPECT_EQ(read_followed(array_property("A", "StructProperty", lists)),
-            array_of(std::vector<StructValue>{{one_int("Q", 1)}, {one_int("Q", 2)}}));
+            array_of(run<vec::Struct>({{one_int("Q", 1)}, {one_int("Q", 2)}})));
 
   // An empty array still carries its inner tag.
   Bytes empty = Bytes{}.u32(0).raw(test::inner_struct_tag("Vector"));
   EXPECT_EQ(read_followed(array_property("A", "StructProperty", empty)),
-            array_of(std::vector<StructValue>{}));
+            array_of(run<vec::Struct>({})));
 }
 
 TEST(ArrayProperty, BelowEngine412StructElementsAreListsWithoutAnInnerTag) {
@@ -175,7 +174,7 @@ TEST(ArrayProperty, BelowEngine412StructElementsAreListsWithoutAnInnerTag) {
       test::read_valid(test::save(old, array_property("A", "StructProperty", lists, -1, old)));
   ASSERT_EQ(save.properties.size(), 1u);
   EXPECT_EQ(save.properties[0].value,
-            array_of(std::vector<StructValue>{{one_int("Q", 1)}, {one_int("Q", 2)}}));
+            array_of(run<vec::Struct>({{one_int("Q", 1)}, {one_int("Q", 2)}})));
 }
 
 TEST(ArrayProperty, InnerTagThatIsNotAStructTag) {
@@ -210,46 +209,36 @@ TEST(ArrayProperty, InnerTagThatIsNotAStructTag) {
     } catch (const SaveReadError& error) {
       EXPECT_EQ(error.to_string(), c.message);
     }
-    EXPECT_EQ(read_followed(array_property("A", "StructProperty", value)),
-              (Property{prop::Raw{value.data()}}));
+    EXPECT_EQ(read_followed(array_property("A", "StructProperty", value)), raw(value));
   }
 }
 
 TEST(SetProperty, RemoveCountIsDiscardedAndElementsFollow) {
   EXPECT_EQ(read_followed(older_property(kEngine, "S", "SetProperty", Bytes{}.str("NameProperty"),
                                          Bytes{}.u32(5).u32(2).str("a").str("b"))),
-            (Property{prop::Set{ValueSet{ValueVec{vec::Name{{"a", "b"}}}}}}));
+            set_of(run<vec::Name>({"a", "b"})));
   // The element bytes are the size less both counts.
   EXPECT_EQ(read_followed(older_property(kEngine, "S", "SetProperty", Bytes{}.str("ByteProperty"),
                                          Bytes{}.u32(0).u32(2).u8(1).u8(2))),
-            (Property{prop::Set{ValueSet{ValueVec{vec::Byte{{1, 2}}}}}}));
+            set_of(run<vec::Byte>({1, 2})));
   // The older form names no struct type for set elements: they are GUIDs.
   EXPECT_EQ(read_followed(older_property(kEngine, "S", "SetProperty", Bytes{}.str("StructProperty"),
                                          Bytes{}.u32(0).u32(1).guid(1, 2, 3, 4))),
-            (Property{prop::Set{ValueSet{std::vector<StructValue>{{FGuid{1, 2, 3, 4}}}}}}));
-}
-
-PropertyValue name_value(const char* name) {
-  return {prop::Name{name}};
-}
-PropertyValue int_value(std::int32_t value) {
-  return {prop::Int{value}};
+            set_of(run<vec::Struct>({{FGuid{1, 2, 3, 4}}})));
 }
 
 TEST(MapProperty, RemovedKeysAreReadAndDiscarded) {
   Bytes types = Bytes{}.str("NameProperty").str("IntProperty");
-  EXPECT_EQ(
-      read_followed(older_property(kEngine, "M", "MapProperty", types,
-                                   Bytes{}.u32(0).u32(2).str("a").i32(1).str("b").i32(2))),
-      (Property{prop::Map{{{name_value("a"), int_value(1)}, {name_value("b"), int_value(2)}}}}));
+  EXPECT_EQ(read_followed(older_property(kEngine, "M", "MapProperty", types,
+                                         Bytes{}.u32(0).u32(2).str("a").i32(1).str("b").i32(2))),
+            map_of(run<vec::Name>({"a", "b"}), run<vec::Int>({1, 2})));
   EXPECT_EQ(read_followed(older_property(kEngine, "M", "MapProperty", types,
                                          Bytes{}.u32(2).str("x").str("y").u32(1).str("a").i32(1))),
-            (Property{prop::Map{{{name_value("a"), int_value(1)}}}}));
+            map_of(run<vec::Name>({"a"}), run<vec::Int>({1})));
   // Equal keys stay two entries.
-  EXPECT_EQ(
-      read_followed(older_property(kEngine, "M", "MapProperty", types,
-                                   Bytes{}.u32(0).u32(2).str("a").i32(1).str("a").i32(2))),
-      (Property{prop::Map{{{name_value("a"), int_value(1)}, {name_value("a"), int_value(2)}}}}));
+  EXPECT_EQ(read_followed(older_property(kEngine, "M", "MapProperty", types,
+                                         Bytes{}.u32(0).u32(2).str("a").i32(1).str("a").i32(2))),
+            map_of(run<vec::Name>({"a", "a"}), run<vec::Int>({1, 2})));
 }
 
 TEST(MapProperty, StructKeysAreGuidsAndStructValuesAreLists) {
@@ -257,18 +246,16 @@ TEST(MapProperty, StructKeysAreGuidsAndStructValuesAreLists) {
   EXPECT_EQ(
       read_followed(older_property(kEngine, "M", "MapProperty",
                                    Bytes{}.str("StructProperty").str("StructProperty"), value)),
-      (Property{prop::Map{{{PropertyValue{prop::Struct{{FGuid{1, 2, 3, 4}}}},
-                            PropertyValue{prop::Struct{{one_int("Q", 7)}}}}}}}));
+      map_of(run<vec::Struct>({{FGuid{1, 2, 3, 4}}}), run<vec::Struct>({{one_int("Q", 7)}})));
 }
 
 TEST(ZeroLengthElements, KeyHandleMapsAreCountedWithinTheValueSize) {
   Bytes three = Bytes{}.u32(3).raw(test::inner_struct_tag("KeyHandleMap"));
   EXPECT_EQ(read_followed(array_property("A", "StructProperty", three)),
-            array_of(std::vector<StructValue>(3, StructValue{KeyHandleMap{}})));
+            array_of(run<vec::Struct>(std::vector<StructValue>(3, StructValue{KeyHandleMap{}}))));
   // More elements than the value has bytes: refused, the property is kept raw.
   Bytes too_many = Bytes{}.u32(1000).raw(test::inner_struct_tag("KeyHandleMap"));
-  EXPECT_EQ(read_followed(array_property("A", "StructProperty", too_many)),
-            (Property{prop::Raw{too_many.data()}}));
+  EXPECT_EQ(read_followed(array_property("A", "StructProperty", too_many)), raw(too_many));
 }
 
 struct RecoveryCase {
@@ -312,7 +299,7 @@ TEST(Recovery, AFailureAnywhereInsideAValueMakesExactlyThatPropertyRaw) {
     Save save = test::read_valid(test::save(kEngine, p));
     ASSERT_EQ(save.properties.size(), 3u);
     EXPECT_EQ(test::property_as<prop::Int>(save.properties, "Before").value, 1);
-    EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "X").value, c.value.data());
+    EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "X").value, test::list(c.value.data()));
     EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
   }
 }

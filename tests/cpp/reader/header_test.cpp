@@ -52,7 +52,7 @@ TEST(ReadSave, HeaderFieldsFollowTheVersionRules) {
     }
     EXPECT_EQ(save->save_game_type, "/Script/Test.TestSave");
     EXPECT_TRUE(save->properties.empty());
-    EXPECT_EQ(save->extra, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(save->extra, test::list<std::uint8_t>({0, 0, 0, 0}));
   }
 }
 
@@ -64,7 +64,7 @@ TEST(ReadSave, MagicIsNotCheckedAndTailIsKept) {
   auto save = test::read(other_magic);
   ASSERT_TRUE(save);
   EXPECT_EQ(save->header.magic, 0x47564153u);
-  EXPECT_EQ(save->extra, (std::vector<std::uint8_t>{'t', 'a', 'i', 'l'}));
+  EXPECT_EQ(save->extra, test::list<std::uint8_t>({'t', 'a', 'i', 'l'}));
 
   auto no_tail = test::read(test::header({4, 27}).raw(test::none()));
   ASSERT_TRUE(no_tail);

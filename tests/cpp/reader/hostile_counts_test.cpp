@@ -117,5 +117,38 @@ TEST(HostileCounts, FailAtTheEndOfTheInputWithoutLargeAllocations) {
   }
 }
 
+// Elements that take no bytes could otherwise be claimed again and again: each
+// of these arrays of KeyHandleMap structs counts as many elements as the rest of
+// the file has bytes, and the next property starts right after its few bytes of
+// value and claims the same tail again.
+TEST(HostileCounts, ZeroLengthElementsAreHeldToTheInputAcrossProperties) {
+  constexpr std::size_t kProperties = 300;
+  const Bytes value_start = Bytes{}.u32(0).raw(test::inner_struct_tag("KeyHandleMap"));
+  const std::size_t value_size = value_start.size();
+  const std::size_t stride = older_property(kEngine, "K000", "ArrayProperty",
+                                            Bytes{}.str("StructProperty"), value_start)
+                                 .size();
+  const std::size_t tail = test::none().size() + 4;
+  Bytes properties;
+  for (std::size_t i = 0; i < kProperties; ++i) {
+    const std::size_t claimed = value_size + (kProperties - 1 - i) * stride + tail;
+    char name[8];
+    std::snprintf(name, sizeof name, "K%03zu", i);
+    properties.raw(older_property(
+        kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"),
+        Bytes{}.u32(static_cast<std::uint32_t>(claimed)).raw(test::inner_struct_tag("KeyHandleMap")),
+        0, static_cast<std::int64_t>(claimed)));
+  }
+  const Bytes bytes = test::save(kEngine, properties);
+
+  // Each claim alone is within its value's size; together they would make a tree of
+  // kProperties times the file, and as much work. The first claim alone spends the
+  // read's budget, so its value is kept raw: its stated size, the rest of the file.
+  test::AllocationProbe probe;
+  EXPECT_EQ(test::failure_text(bytes), "at offset " + std::to_string(bytes.size()) +
+                                           ": io error: failed to fill whole buffer");
+  EXPECT_LT(probe.total(), 64 * bytes.size());
+}
+
 }  // namespace
 }  // namespace stockrill

@@ -36,11 +36,13 @@ Bytes after() {
   return newer_property("After", kInt, Bytes{}.i32(99));
 }
 
-// Reads one tag from `bytes` in a 5.4 context.
+// Reads one tag from `bytes` in a 5.4 context. The tag's texts point into the
+// input and into the context's arena, so both are kept.
 std::optional<PropertyTagFull> read_one_tag(const Bytes& bytes, std::uint64_t* consumed = nullptr) {
-  ReadContext context(std::span(bytes.data()));
+  ReadContext context(std::span(test::keep(bytes).data()));
   test::set_versions(context, kEngine);
   auto tag = read_tag(context);
+  test::keep(context.release_arena());
   if (consumed != nullptr) *consumed = context.position();
   return tag;
 }
@@ -164,15 +166,14 @@ TEST(NewerTag, ValuesFollowTheTree) {
   Save save = test::read_valid(test::save(kEngine, p));
   const Properties& r = save.properties;
   ASSERT_EQ(r.size(), 6u);
-  EXPECT_EQ(test::property_as<prop::Array>(r, "Vectors").value,
-            (ValueArray{std::vector<StructValue>{{Vector{1, 2, 3}}, {Vector{4, 5, 6}}}}));
-  EXPECT_EQ(test::property_as<prop::Raw>(r, "Native").value, thing.data());
-  EXPECT_EQ(test::property_as<prop::Struct>(r, "List").value, (StructValue{Properties{}}));
-  EXPECT_EQ(test::property_as<prop::Map>(r, "Points").value,
-            (std::vector<MapEntry>{
-                {PropertyValue{prop::Struct{{IntPoint{1, 2}}}}, PropertyValue{prop::Int{3}}}}));
+  EXPECT_EQ(*test::property_as<prop::Array>(r, "Vectors").value,
+            test::run<vec::Struct>({{test::ref(Vector{1, 2, 3})}, {test::ref(Vector{4, 5, 6})}}));
+  EXPECT_EQ(test::property_as<prop::Raw>(r, "Native").value, test::list(thing.data()));
+  EXPECT_EQ(*test::property_as<prop::Struct>(r, "List").value, (StructValue{Properties{}}));
+  EXPECT_EQ(*test::property_as<prop::Map>(r, "Points").value,
+            (MapValue{test::run<vec::Struct>({{IntPoint{1, 2}}}), test::run<vec::Int>({3})}));
   // An array of arrays has no vector form: kept raw.
-  EXPECT_EQ(test::property_as<prop::Raw>(r, "Nested").value, nested.data());
+  EXPECT_EQ(test::property_as<prop::Raw>(r, "Nested").value, test::list(nested.data()));
   EXPECT_EQ(test::property_as<prop::Int>(r, "After").value, 99);
 }
 
@@ -237,7 +238,7 @@ TEST(NewerTag, ATagFailureInsideAStructMakesTheStructRaw) {
   Bytes p = newer_property("S", struct_node("Thing", "/Script/Game"), nested);
   p.raw(after());
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "S").value, nested.data());
+  EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "S").value, test::list(nested.data()));
   EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
 }
 

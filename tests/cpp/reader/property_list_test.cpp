@@ -69,10 +69,11 @@ TEST(PropertyList, ScalarValues) {
   EXPECT_EQ(as<prop::Name>(r.find("N")).value, "name");
   EXPECT_EQ(as<prop::Object>(r.find("O")).value, "/Game/Obj");
   EXPECT_EQ(as<prop::Enum>(r.find("E")).value, "EColor::Red");
-  EXPECT_EQ(as<prop::FieldPath>(r.find("FP")).value, (FieldPath{{"a", "b"}, "owner"}));
-  EXPECT_EQ(as<prop::Delegate>(r.find("Dg")).value, (Delegate{"obj", "fn"}));
+  EXPECT_EQ(*as<prop::FieldPath>(r.find("FP")).value,
+            (FieldPath{test::strings({"a", "b"}), "owner"}));
+  EXPECT_EQ(*as<prop::Delegate>(r.find("Dg")).value, (Delegate{"obj", "fn"}));
   EXPECT_EQ(as<prop::MulticastInlineDelegate>(r.find("MDg")).value,
-            (std::vector<Delegate>{{"o", "f"}}));
+            test::list<Delegate>({{"o", "f"}}));
   EXPECT_EQ(save.extra.size(), 4u);
 }
 
@@ -91,9 +92,8 @@ TEST(PropertyList, ByteWithAndWithoutEnumName) {
   p.raw(older_property(kEngine, "Label", "ByteProperty", Bytes{}.str("EMode"),
                        Bytes{}.str("EMode::Fast")));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Byte>(save.properties.find("Number")).value, ByteValue{std::uint8_t{42}});
-  EXPECT_EQ(as<prop::Byte>(save.properties.find("Label")).value,
-            ByteValue{std::string("EMode::Fast")});
+  EXPECT_EQ(as<prop::Byte>(save.properties.find("Number")).value, 42);
+  EXPECT_EQ(as<prop::ByteLabel>(save.properties.find("Label")).value, "EMode::Fast");
 }
 
 TEST(PropertyList, EndMarkerIsExactlyNone) {
@@ -129,7 +129,7 @@ TEST(PropertyList, KeysAreNameAndIndexAndAReinsertKeepsTheFirstPosition) {
   EXPECT_EQ(as<prop::Str>(&r[0].value).value, "again");
   EXPECT_EQ(r[1].key, (PropertyKey{1, "A"}));
   EXPECT_EQ(as<prop::Int>(r.find("A", 1)).value, 2);
-  EXPECT_EQ(r[2].key.name, "B");
+  EXPECT_EQ(r[2].key.name(), "B");
 }
 
 TEST(PropertyList, LongListsFindEveryKey) {
@@ -143,8 +143,30 @@ TEST(PropertyList, LongListsFindEveryKey) {
   ASSERT_EQ(save.properties.size(), 300u);
   EXPECT_EQ(as<prop::Int>(save.properties.find("P7")).value, -7);
   EXPECT_EQ(as<prop::Int>(save.properties.find("P7", 1)).value, 157);
-  EXPECT_EQ(save.properties[7].key.name, "P7");
+  EXPECT_EQ(save.properties[7].key.name(), "P7");
   EXPECT_EQ(save.properties.find("P150"), nullptr);
+}
+
+// Keys that agree in all but their high index bits, each given three times: the
+// first position is kept, with the last value.
+TEST(PropertyList, LongListsOfCollidingKeysKeepFirstPositionsAndLastValues) {
+  constexpr int kKeys = 64;
+  Bytes p;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < kKeys; ++i) {
+      p.raw(older_property(kEngine, i % 2 == 0 ? "Same" : "Name", "IntProperty", {},
+                           Bytes{}.i32(round * 1000 + i), static_cast<std::uint32_t>(i) << 20));
+    }
+  }
+  Save save = test::read_valid(test::save(kEngine, p));
+  ASSERT_EQ(save.properties.size(), static_cast<std::size_t>(kKeys));
+  for (int i = 0; i < kKeys; ++i) {
+    const auto index = static_cast<std::uint32_t>(i) << 20;
+    const std::string_view name = i % 2 == 0 ? "Same" : "Name";
+    EXPECT_EQ(save.properties[static_cast<std::size_t>(i)].key, (PropertyKey{index, name}));
+    EXPECT_EQ(as<prop::Int>(save.properties.find(name, index)).value, 2000 + i);
+  }
+  EXPECT_EQ(save.properties.find("Same", 1u << 20), nullptr);
 }
 
 TEST(Recovery, UndecodableValueBecomesRawAndReadingResumesAfterIt) {
@@ -155,7 +177,7 @@ TEST(Recovery, UndecodableValueBecomesRawAndReadingResumesAfterIt) {
   p.raw(older_property(kEngine, "Bad", "StrProperty", {}, bad_value));
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(99)));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Raw>(save.properties.find("Bad")).value, bad_value.data());
+  EXPECT_EQ(as<prop::Raw>(save.properties.find("Bad")).value, test::list(bad_value.data()));
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 99);
 }
 
@@ -180,7 +202,7 @@ TEST(Recovery, UnknownTypeEndsTheRootListButOnlyItsStructInside) {
                            Bytes{}.str("SomeStruct").guid(0, 0, 0, 0), nested);
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(1)));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Raw>(save.properties.find("S")).value, nested.data());
+  EXPECT_EQ(as<prop::Raw>(save.properties.find("S")).value, test::list(nested.data()));
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 1);
 
   Bytes root = test::header(kEngine).str("X").str("MysteryProperty").u32(0).u32(0);

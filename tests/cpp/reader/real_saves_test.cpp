@@ -61,7 +61,7 @@ TEST_F(RealSaves, EveryGvasFileReadsToItsFinalZeros) {
     ASSERT_TRUE(save) << save.error().to_string();
     EXPECT_EQ(save->header.magic, 0x53415647u);
     // The root list ended where the engine ended it: only its four zeros follow.
-    EXPECT_EQ(save->extra, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(save->extra, test::list<std::uint8_t>({0, 0, 0, 0}));
   }
 }
 

@@ -117,7 +117,7 @@ TEST(Robustness, ValuesAreDecodedWithinTheirStatedSize) {
   std::expected<Save, SaveReadFailure> save;
   {
     test::AllocationProbe probe;
-    save = test::read(bytes);
+    save = read_save(std::span<const std::uint8_t>(bytes.data()));
     allocated = probe.total();
   }
   ASSERT_TRUE(save) << save.error().to_string();

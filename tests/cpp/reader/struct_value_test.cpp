@@ -28,10 +28,10 @@ struct StructCase {
 };
 
 Properties one_int(const char* name, std::int32_t value) {
-  Properties properties;
-  properties.insert(PropertyKey{0, name}, Property{prop::Int{value}});
-  return properties;
+  return test::properties({{name, {prop::Int{value}}}});
 }
+
+using test::ref;
 
 std::vector<StructCase> struct_cases() {
   using K = StructType::Kind;
@@ -43,28 +43,28 @@ std::vector<StructCase> struct_cases() {
        {},
        K::Vector,
        Bytes{}.f32(0.1f).f32(-2.5f).f32(3e38f),
-       {Vector{static_cast<double>(0.1f), -2.5, static_cast<double>(3e38f)}},
+       {ref(Vector{static_cast<double>(0.1f), -2.5, static_cast<double>(3e38f)})},
        12},
       {"Vector, engine 5: 64-bit coordinates",
        kEngine5,
        {},
        K::Vector,
        Bytes{}.f64(0.1).f64(-2.5).f64(1e300),
-       {Vector{0.1, -2.5, 1e300}},
+       {ref(Vector{0.1, -2.5, 1e300})},
        24},
       {"Box, engine 5: two 24-byte corners and the flag",
        kEngine5,
        {},
        K::Box,
        Bytes{}.f64(1).f64(2).f64(3).f64(4).f64(5).f64(6).u8(2),
-       {Box{{1, 2, 3}, {4, 5, 6}, true}},
+       {ref(Box{{1, 2, 3}, {4, 5, 6}, true})},
        49},
       {"Box2D, engine 4: two 8-byte corners and the flag",
        kEngine4,
        {},
        K::Box2D,
        Bytes{}.f32(1).f32(2).f32(3).f32(4).u8(0),
-       {Box2D{{1, 2}, {3, 4}, false}},
+       {ref(Box2D{{1, 2}, {3, 4}, false})},
        17},
       {"LinearColor, engine 4",
        kEngine4,
@@ -92,21 +92,21 @@ std::vector<StructCase> struct_cases() {
        {},
        K::Vector4,
        Bytes{}.f32(1).f32(2).f32(3).f32(4),
-       {Vector4{1, 2, 3, 4}},
+       {ref(Vector4{1, 2, 3, 4})},
        16},
       {"Quat, engine 5",
        kEngine5,
        {},
        K::Quat,
        Bytes{}.f64(1).f64(2).f64(3).f64(4),
-       {Quat{1, 2, 3, 4}},
+       {ref(Quat{1, 2, 3, 4})},
        32},
       {"Rotator, engine 4",
        kEngine4,
        {},
        K::Rotator,
        Bytes{}.f32(10).f32(20).f32(30),
-       {Rotator{10, 20, 30}},
+       {ref(Rotator{10, 20, 30})},
        12},
       {"IntVector, engine 5: integers do not widen",
        kEngine5,
@@ -144,14 +144,14 @@ std::vector<StructCase> struct_cases() {
        {},
        K::UniqueNetIdRepl,
        Bytes{}.u32(0).str("not read"),
-       {UniqueNetIdRepl{}},
+       {ref(UniqueNetIdRepl{})},
        4},
       {"UniqueNetIdRepl with an id",
        kEngine4,
        {},
        K::UniqueNetIdRepl,
        Bytes{}.u32(9).str("Steam").str("123"),
-       {UniqueNetIdRepl{UniqueNetIdRepl::NetId{9, "Steam", "123"}}},
+       {ref(UniqueNetIdRepl{UniqueNetIdRepl::NetId{9, "Steam", "123"}})},
        4 + 10 + 8},
       {"GameplayTagContainer with count 0",
        kEngine4,
@@ -165,49 +165,51 @@ std::vector<StructCase> struct_cases() {
        {},
        K::GameplayTagContainer,
        Bytes{}.u32(2).str("A.B").str("C"),
-       {GameplayTagContainer{{"A.B", "C"}}},
+       {GameplayTagContainer{test::strings({"A.B", "C"})}},
        4 + 8 + 6},
       {"SoftObjectPath without a UE5 package version: two strings",
        kEngine4,
        {},
        K::SoftObjectPath,
        Bytes{}.str("/Game/A.A").str("sub"),
-       {SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", "sub"}}},
+       {ref(SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", "sub"}})},
        14 + 8},
       {"SoftObjectPath at UE5 package version 1006: two strings",
        kEngine5,
        1006,
        K::SoftObjectPath,
        Bytes{}.str("/Game/A.A").str("sub"),
-       {SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", "sub"}}},
+       {ref(SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", "sub"}})},
        14 + 8},
       {"SoftObjectPath at UE5 package version 1007: three fields",
        kEngine5,
        1007,
        K::SoftObjectPath,
        Bytes{}.str("/Game/A").str("A").str("sub"),
-       {SoftObjectPath{SoftObjectPath::Newer{"/Game/A", "A", {"sub", {0}}}}},
+       {ref(SoftObjectPath{
+           SoftObjectPath::Newer{"/Game/A", "A", {"sub", test::list<std::uint8_t>({0})}}})},
        12 + 6 + 8},
       {"SoftClassPath has the same record",
        kEngine5,
        1007,
        K::SoftClassPath,
        Bytes{}.str("/Game/A").str("A_C").i32(0),
-       {SoftClassPath{{SoftObjectPath::Newer{"/Game/A", "A_C", {}}}}},
+       {ref(SoftClassPath{{SoftObjectPath::Newer{"/Game/A", "A_C", {}}}})},
        12 + 8 + 4},
       {"RichCurveKey",
        kEngine5,
        {},
        K::RichCurveKey,
        Bytes{1, 2, 3}.f32(1).f32(2).f32(3).f32(4).f32(5).f32(6),
-       {RichCurveKey{1, 2, 3, 1, 2, 3, 4, 5, 6}},
+       {ref(RichCurveKey{1, 2, 3, 1, 2, 3, 4, 5, 6})},
        27},
       {"SkeletalMeshSamplingLODBuiltData",
        kEngine4,
        {},
        K::SkeletalMeshSamplingLODBuiltData,
        Bytes{}.u32(2).f32(0.5f).f32(1).u32(1).i32(-3).f32(1.5f),
-       {SkeletalMeshSamplingLODBuiltData{{0.5f, 1}, {-3}, 1.5f}},
+       {ref(SkeletalMeshSamplingLODBuiltData{test::list<float>({0.5f, 1}),
+                                             test::list<std::int32_t>({-3}), 1.5f})},
        24},
       {"PerPlatformFloat",
        kEngine4,
@@ -281,17 +283,21 @@ TEST(StructValue, StructPropertiesAndSoftObjectPropertiesInASave) {
   // The header's UE5 package version (1009 in the builder) decides the form.
   Save newer = test::read_valid(
       test::header(kEngine4, 3).raw(properties(Bytes{}.str("/Game/A").str("A").i32(0))));
-  EXPECT_EQ(test::property_as<prop::Struct>(newer.properties, "Where").value,
-            (StructValue{Vector{1, 2, 3}}));
-  EXPECT_EQ(test::property_as<prop::Struct>(newer.properties, "Colour").value,
+  EXPECT_EQ(*test::property_as<prop::Struct>(newer.properties, "Where").value,
+            (StructValue{ref(Vector{1, 2, 3})}));
+  EXPECT_EQ(*test::property_as<prop::Struct>(newer.properties, "Colour").value,
             (StructValue{Color{{9, 8, 7, 6}}}));
-  EXPECT_EQ(test::property_as<prop::SoftObject>(newer.properties, "Path").value,
+  EXPECT_EQ(*test::property_as<prop::SoftObject>(newer.properties, "Path").value,
             (SoftObjectPath{SoftObjectPath::Newer{"/Game/A", "A", {}}}));
 
   Save older =
       test::read_valid(test::header(kEngine4, 2).raw(properties(Bytes{}.str("/Game/A.A").str(""))));
-  EXPECT_EQ(test::property_as<prop::SoftObject>(older.properties, "Path").value,
+  EXPECT_EQ(*test::property_as<prop::SoftObject>(older.properties, "Path").value,
             (SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", ""}}));
+}
+
+List<std::uint8_t> trailing(std::initializer_list<std::uint8_t> bytes) {
+  return test::list(bytes);
 }
 
 struct TrailingCase {
@@ -304,19 +310,19 @@ struct TrailingCase {
 TEST(TrailingString, KeepsWhatFollowsTheTerminator) {
   const TrailingCase cases[] = {
       {"length 0", Bytes{}.i32(0), {}, 4},
-      {"only a terminator", Bytes{}.i32(1).u8(0), {"", {0}}, 5},
+      {"only a terminator", Bytes{}.i32(1).u8(0), {"", trailing({0})}, 5},
       {"bytes after the terminator",
        Bytes{}.i32(5).raw("ab").u8(0).raw("cd"),
-       {"ab", {0x00, 0x63, 0x64}},
+       {"ab", trailing({0x00, 0x63, 0x64})},
        9},
       {"no terminator", Bytes{}.i32(3).raw("xyz"), {"xyz", {}}, 7},
       {"invalid UTF-8 after the terminator is kept, not checked",
        Bytes{}.i32(4).raw("a").u8(0).u8(0xFF).u8(0xFE),
-       {"a", {0x00, 0xFF, 0xFE}},
+       {"a", trailing({0x00, 0xFF, 0xFE})},
        8},
       {"UTF-16 with a unit after the terminator",
        Bytes{}.i32(-3).u16(0x61).u16(0).u16(0x62),
-       {"a", {0x00, 0x00, 0x62, 0x00}},
+       {"a", trailing({0x00, 0x00, 0x62, 0x00})},
        10},
       {"UTF-16 without a terminator",
        Bytes{}.i32(-2).u16(0xE9).u16(0x41),

@@ -113,25 +113,28 @@ TEST(TagForms, OlderAndNewerFormsReadToTheSameTree) {
   EXPECT_EQ(newer.properties, older.properties);
 
   // The tree is what it should be, not merely the same twice.
-  const auto& item = test::property_as<prop::Struct>(older.properties, "Item").value;
+  const StructValue& item = *test::property_as<prop::Struct>(older.properties, "Item").value;
   const auto* fields = std::get_if<Properties>(&item.value);
   ASSERT_NE(fields, nullptr);
   EXPECT_EQ(test::property_as<prop::Str>(*fields, "Name").value, "Rifle");
-  EXPECT_EQ(test::property_as<prop::Array>(*fields, "Where").value,
-            (ValueArray{std::vector<StructValue>{{Vector{1, 2, 3}}, {Vector{-0.5, 0.25, 1024}}}}));
-  EXPECT_EQ(test::property_as<prop::Map>(older.properties, "Items").value.size(), 2u);
-  EXPECT_EQ(test::property_as<prop::Set>(older.properties, "Ids").value,
-            (ValueSet{ValueVec{vec::Int{{5, 6, 7}}}}));
+  EXPECT_EQ(*test::property_as<prop::Array>(*fields, "Where").value,
+            test::run<vec::Struct>(
+                {{test::ref(Vector{1, 2, 3})}, {test::ref(Vector{-0.5, 0.25, 1024})}}));
+  const MapValue& items = *test::property_as<prop::Map>(older.properties, "Items").value;
+  auto entries = [](const ValueVec& run) {
+    return std::visit([](const auto& elements) { return elements.value.size(); }, run.value);
+  };
+  EXPECT_EQ(entries(items.keys), 2u);
+  EXPECT_EQ(*test::property_as<prop::Set>(older.properties, "Ids").value,
+            test::run<vec::Int>({5, 6, 7}));
   EXPECT_TRUE(test::property_as<prop::Bool>(older.properties, "Flag").value);
   ASSERT_NE(older.properties.find("Off", 2), nullptr);
   EXPECT_EQ(*older.properties.find("Off", 2), (Property{prop::Bool{false}}));
   EXPECT_EQ(test::property_as<prop::Enum>(older.properties, "Colour").value, "EColor::Red");
-  EXPECT_EQ(test::property_as<prop::Byte>(older.properties, "Number").value,
-            ByteValue{std::uint8_t{9}});
-  EXPECT_EQ(test::property_as<prop::Byte>(older.properties, "Mode").value,
-            ByteValue{std::string("EMode::Fast")});
-  EXPECT_EQ(test::property_as<prop::Array>(older.properties, "Bytes").value,
-            (ValueArray{ValueVec{vec::Byte{{1, 2}}}}));
+  EXPECT_EQ(test::property_as<prop::Byte>(older.properties, "Number").value, 9);
+  EXPECT_EQ(test::property_as<prop::ByteLabel>(older.properties, "Mode").value, "EMode::Fast");
+  EXPECT_EQ(*test::property_as<prop::Array>(older.properties, "Bytes").value,
+            test::run<vec::Byte>({1, 2}));
 }
 
 }  // namespace

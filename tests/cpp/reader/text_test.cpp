@@ -27,11 +27,11 @@ Text none() {
 using Arg = FFormatArgumentDataValue;
 using Num = FFormatArgumentValue;
 
-Text argument_format(Text format, std::vector<FormatArgument> arguments) {
-  return Text{0, {history::ArgumentFormat{std::move(format), std::move(arguments)}}};
+Text argument_format(const Text& format, std::initializer_list<FormatArgument> arguments) {
+  return Text{0, {history::ArgumentFormat{test::ref(format), test::list(arguments)}}};
 }
 Text as_number(Num value, std::optional<NumberFormattingOptions> options = std::nullopt) {
-  return Text{0, {history::AsNumber{std::move(value), options, "en"}}};
+  return Text{0, {test::ref(history::AsNumber{value, options, "en"})}};
 }
 
 Bytes one_argument_of_each_type() {
@@ -63,7 +63,7 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
        Text{2, {history::None{"inv"}}}},
       {"Base keeps what its namespace holds after the terminator",
        Bytes{}.u32(0).u8(0).i32(5).raw("ns").u8(0).raw("xy").str("key").str("Source"),
-       Text{0, {history::Base{{"ns", {0, 'x', 'y'}}, "key", "Source"}}}},
+       Text{0, {test::ref(history::Base{{"ns", test::list<std::uint8_t>({0, 'x', 'y'})}, "key", "Source"})}}},
       {"ArgumentFormat with no arguments", Bytes{}.u32(0).u8(3).raw(none_text()).u32(0),
        argument_format(none(), {})},
       {"ArgumentFormat whose format is an ArgumentFormat",
@@ -75,7 +75,7 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
                                 {"u", Arg{Arg::UInt{4000000000u}}},
                                 {"f", Arg{Arg::Float{0.5f}}},
                                 {"d", Arg{Arg::Double{0.25}}},
-                                {"t", Arg{Boxed<Text>(none())}},
+                                {"t", Arg{test::ref(none())}},
                                 {"g", Arg{Arg::Gender{1}}}})},
       {"AsNumber with an 8-byte integer and no options",
        Bytes{}.u32(0).u8(4).u8(0).i64(-1).u32(0).str("en"), as_number(Num{Num::Int{-1}})},
@@ -83,7 +83,7 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
        Bytes{}.u32(0).u8(4).u8(1).u64(~0ull).u32(0).str("en"), as_number(Num{Num::UInt{~0ull}})},
       {"AsNumber whose value is a nested text",
        Bytes{}.u32(0).u8(4).u8(4).u32(0).u8(4).u8(2).f32(1.5f).u32(0).str("en").u32(0).str("en"),
-       as_number(Num{Boxed<Text>(as_number(Num{Num::Float{1.5f}}))})},
+       as_number(Num{test::ref(as_number(Num{Num::Float{1.5f}}))})},
       {"AsNumber with a double", Bytes{}.u32(0).u8(4).u8(3).f64(-0.5).u32(0).str("en"),
        as_number(Num{Num::Double{-0.5}})},
       {"AsNumber with a gender", Bytes{}.u32(0).u8(4).u8(5).u64(2).u32(0).str("en"),
@@ -92,9 +92,9 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
        Bytes{}.u32(0).u8(4).u8(0).i64(7).u32(1).raw(number_options()).str("en"),
        as_number(Num{Num::Int{7}}, NumberFormattingOptions{true, false, 2, 1, 3, 0, 2})},
       {"AsDate", Bytes{}.u32(0).u8(7).i64(638000000000000000).u8(3).str("UTC").str("de"),
-       Text{0, {history::AsDate{638000000000000000, 3, "UTC", "de"}}}},
+       Text{0, {test::ref(history::AsDate{638000000000000000, 3, "UTC", "de"})}}},
       {"StringTableEntry", Bytes{}.u32(1).u8(11).str("/Game/Table").str("Key"),
-       Text{1, {history::StringTableEntry{"/Game/Table", "Key"}}}},
+       Text{1, {test::ref(history::StringTableEntry{"/Game/Table", "Key"})}}},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -33,23 +33,24 @@ std::string json(const std::vector<Stockpile>& stockpiles) {
 }
 
 // The list with `fields` added (or, for a key already present, replaced in place).
-Properties with(Properties properties, const std::vector<Field>& fields) {
+Properties with(const Properties& list, const std::vector<Field>& fields) {
+  std::vector<PropertyEntry> entries(list.begin(), list.end());
   for (const Field& field : fields) {
-    properties.insert(PropertyKey{field.index, field.name}, field.value);
+    entries.push_back({PropertyKey(field.index, stored(field.name)), field.value});
   }
-  return properties;
+  return Properties::build(arena(), entries);
 }
 
 // A map item with a type, a valid time stamp and empty details: one public stockpile.
 Properties map_item(std::string type, const std::vector<Field>& more = {}) {
-  return with(list({{"CodeName", str(std::move(type))},
-                    {"LastUpdated", date(kEpochTicks)},
-                    {"RecentMapItemDetails", nested({})}}),
+  return with(properties({{"CodeName", str(std::move(type))},
+                          {"LastUpdated", date(kEpochTicks)},
+                          {"RecentMapItemDetails", nested({})}}),
               more);
 }
 
 Properties colonial(std::initializer_list<Properties> items) {
-  return list({{"PinnedMapToolTipsC", list_array(items)}});
+  return properties({{"PinnedMapToolTipsC", list_array(items)}});
 }
 
 // The stockpiles of one Colonial map item.
@@ -57,31 +58,31 @@ std::vector<Stockpile> extract_one(const Properties& item) {
   return extract_stockpiles(colonial({item}));
 }
 
-Property items_info(std::initializer_list<Field> lists) { return nested(list(lists)); }
+Property items_info(std::initializer_list<Field> lists) { return nested(properties(lists)); }
 
 Properties item(std::string code, Property quantity) {
-  return list({{"CodeName", str(std::move(code))}, {"Quantity", std::move(quantity)}});
+  return properties({{"CodeName", str(std::move(code))}, {"Quantity", std::move(quantity)}});
 }
 
 Property qty(std::int32_t quantity) { return {prop::Int{quantity}}; }
 
 TEST(ExtractStockpiles, NoFactionListsOrEmptyOnesYieldNothing) {
   EXPECT_TRUE(extract_stockpiles(Properties{}).empty());
-  EXPECT_TRUE(extract_stockpiles(list({{"PinnedMapToolTipsC", list_array({})},
-                                       {"PinnedMapToolTipsW", list_array({})}}))
+  EXPECT_TRUE(extract_stockpiles(properties({{"PinnedMapToolTipsC", list_array({})},
+                                             {"PinnedMapToolTipsW", list_array({})}}))
                   .empty());
 }
 
 TEST(ExtractStockpiles, ColonialFirstThenWardenEachPublicBeforeItsReserves) {
-  const Properties reserves = list({{"ReserveStockpileInfoList",
-                                     list_array({list({{"StockpileName", str("R1")}}),
-                                                 list({{"StockpileName", str("R2")}})})}});
+  const Properties reserves = properties(
+      {{"ReserveStockpileInfoList", list_array({properties({{"StockpileName", str("R1")}}),
+                                                properties({{"StockpileName", str("R2")}})})}});
   // The Warden list comes first in the file; a map item stored twice is extracted twice.
-  const Properties root =
-      list({{"PinnedMapToolTipsW", list_array({map_item("Seaport"), map_item("Keep")})},
-            {"PinnedMapToolTipsC",
-             list_array({map_item("StorageFacility", {{"RecentMapItemDetails", nested(reserves)}}),
-                         map_item("Seaport")})}});
+  const Properties root = properties(
+      {{"PinnedMapToolTipsW", list_array({map_item("Seaport"), map_item("Keep")})},
+       {"PinnedMapToolTipsC",
+        list_array({map_item("StorageFacility", {{"RecentMapItemDetails", nested(reserves)}}),
+                    map_item("Seaport")})}});
   const std::vector<Stockpile> stockpiles = extract_stockpiles(root);
 
   struct Expected {
@@ -108,7 +109,7 @@ TEST(ExtractStockpiles, ColonialFirstThenWardenEachPublicBeforeItsReserves) {
 }
 
 TEST(ExtractStockpiles, FactionListIsTheFirstStructArrayOfItsName) {
-  const Properties root = list({
+  const Properties root = properties({
       {"PinnedMapToolTipsC", str("not an array")},
       {"PinnedMapToolTipsC", int_array({1, 2}), 1},
       {"PinnedMapToolTipsC", list_array({map_item("First")}), 2},
@@ -120,7 +121,7 @@ TEST(ExtractStockpiles, FactionListIsTheFirstStructArrayOfItsName) {
 }
 
 TEST(ExtractStockpiles, ElementsThatAreNotNestedListsAreSkipped) {
-  const Properties root = list(
+  const Properties root = properties(
       {{"PinnedMapToolTipsC",
         struct_array({StructValue{Vector2D{1, 2}}, nested_value(map_item("Seaport"))})}});
   const std::vector<Stockpile> stockpiles = extract_stockpiles(root);
@@ -129,11 +130,10 @@ TEST(ExtractStockpiles, ElementsThatAreNotNestedListsAreSkipped) {
 }
 
 TEST(ExtractStockpiles, MapItemWithoutUsableDetailsYieldsNothing) {
-  const Properties complete_but_details =
-      list({{"CodeName", str("Seaport")},
-            {"MapId", str("World::TerminusHex")},
-            {"NormalizedMapCoords", vector2d(0.5, 0.5)},
-            {"LastUpdated", date(kEpochTicks)}});
+  const Properties complete_but_details = properties({{"CodeName", str("Seaport")},
+                                                      {"MapId", str("World::TerminusHex")},
+                                                      {"NormalizedMapCoords", vector2d(0.5, 0.5)},
+                                                      {"LastUpdated", date(kEpochTicks)}});
   EXPECT_TRUE(extract_one(complete_but_details).empty());
   EXPECT_TRUE(
       extract_one(with(complete_but_details, {{"RecentMapItemDetails", vector2d(1, 1)}})).empty());
@@ -143,7 +143,7 @@ TEST(ExtractStockpiles, MapItemWithoutUsableDetailsYieldsNothing) {
 
 TEST(ExtractStockpiles, DetailsAloneGiveAPublicStockpileWithDefaults) {
   const std::vector<Stockpile> stockpiles =
-      extract_one(list({{"RecentMapItemDetails", nested({})}}));
+      extract_one(properties({{"RecentMapItemDetails", nested({})}}));
   const Stockpile expected{.name = "",
                            .type = "Undefined",
                            .faction = Faction::Colonial,
@@ -161,18 +161,20 @@ TEST(ExtractStockpiles, TypeIsTheFirstStringEntryNamedCodeName) {
   };
   const Property details = nested({});
   const Case cases[] = {
-      {"Str", list({{"CodeName", str("Seaport")}, {"RecentMapItemDetails", details}}), "Seaport"},
-      {"Name", list({{"CodeName", name("Keep")}, {"RecentMapItemDetails", details}}), "Keep"},
-      {"Enum", list({{"CodeName", enum_value("Town")}, {"RecentMapItemDetails", details}}),
+      {"Str", properties({{"CodeName", str("Seaport")}, {"RecentMapItemDetails", details}}),
+       "Seaport"},
+      {"Name", properties({{"CodeName", name("Keep")}, {"RecentMapItemDetails", details}}), "Keep"},
+      {"Enum", properties({{"CodeName", enum_value("Town")}, {"RecentMapItemDetails", details}}),
        "Town"},
       {"text and object passed over",
-       list({{"CodeName", text()},
-             {"CodeName", object("/Game/Obj"), 1},
-             {"CodeName", str("Seaport"), 2},
-             {"RecentMapItemDetails", details}}),
+       properties({{"CodeName", text()},
+                   {"CodeName", object("/Game/Obj"), 1},
+                   {"CodeName", str("Seaport"), 2},
+                   {"RecentMapItemDetails", details}}),
        "Seaport"},
-      {"empty", list({{"CodeName", str("")}, {"RecentMapItemDetails", details}}), "Undefined"},
-      {"only a text", list({{"CodeName", text()}, {"RecentMapItemDetails", details}}),
+      {"empty", properties({{"CodeName", str("")}, {"RecentMapItemDetails", details}}),
+       "Undefined"},
+      {"only a text", properties({{"CodeName", text()}, {"RecentMapItemDetails", details}}),
        "Undefined"},
   };
   for (const Case& c : cases) {
@@ -200,7 +202,7 @@ TEST(ExtractStockpiles, HexIsTheTextAfterTheLastSeparatorOfMapId) {
   };
   for (const Case& c : cases) {
     Properties item = map_item("Seaport");
-    if (c.map_id) item.insert(PropertyKey{0, "MapId"}, *c.map_id);
+    if (c.map_id) item = with(item, {{"MapId", *c.map_id}});
     const std::vector<Stockpile> stockpiles = extract_one(item);
     ASSERT_EQ(stockpiles.size(), 1u);
     EXPECT_EQ(stockpiles[0].hex, c.hex) << json(stockpiles);
@@ -217,13 +219,13 @@ TEST(ExtractStockpiles, CoordsFromAVectorOrANestedList) {
       {"vector", {{"NormalizedMapCoords", vector2d(0.125, -3.5)}}, Coords{0.125, -3.5}},
       {"nested double and widened float",
        {{"NormalizedMapCoords",
-         nested(list({{"x", {prop::Double{0.1}}}, {"y", {prop::Float{0.1f}}}}))}},
+         nested(properties({{"x", {prop::Double{0.1}}}, {"y", {prop::Float{0.1f}}}}))}},
        Coords{0.1, static_cast<double>(0.1f)}},
       {"nested entries of other kinds passed over",
-       {{"NormalizedMapCoords", nested(list({{"x", {prop::Int{7}}},
-                                              {"x", {prop::Double{0.75}}, 1},
-                                              {"y", str("1")},
-                                              {"y", {prop::Float{0.5f}}, 1}}))}},
+       {{"NormalizedMapCoords", nested(properties({{"x", {prop::Int{7}}},
+                                                   {"x", {prop::Double{0.75}}, 1},
+                                                   {"y", str("1")},
+                                                   {"y", {prop::Float{0.5f}}, 1}}))}},
        Coords{0.75, 0.5}},
       {"nested without x and y", {{"NormalizedMapCoords", nested({})}}, Coords{0.0, 0.0}},
       {"a struct of another kind", {{"NormalizedMapCoords", date(5)}}, std::nullopt},
@@ -289,8 +291,8 @@ TEST(ExtractStockpiles, TimestampIsTheFirstStructEntryNamedLastUpdated) {
 }
 
 TEST(ExtractStockpiles, UnusableTimestampIsAnErrorOfEveryStockpileOfTheMapItem) {
-  const Property details =
-      nested(list({{"ReserveStockpileInfoList", list_array({list({}), list({})})}}));
+  const Property details = nested(
+      properties({{"ReserveStockpileInfoList", list_array({properties({}), properties({})})}}));
   const std::vector<Field> cases[] = {
       {},
       {{"LastUpdated", date(0)}},
@@ -298,8 +300,8 @@ TEST(ExtractStockpiles, UnusableTimestampIsAnErrorOfEveryStockpileOfTheMapItem) 
       {{"LastUpdated", {prop::Int64{kEpochTicks}}}},
   };
   for (const std::vector<Field>& fields : cases) {
-    const std::vector<Stockpile> stockpiles = extract_one(
-        with(list({{"CodeName", str("Seaport")}, {"RecentMapItemDetails", details}}), fields));
+    const std::vector<Stockpile> stockpiles = extract_one(with(
+        properties({{"CodeName", str("Seaport")}, {"RecentMapItemDetails", details}}), fields));
     ASSERT_EQ(stockpiles.size(), 3u) << json(stockpiles);
     for (const Stockpile& stockpile : stockpiles) {
       EXPECT_EQ(stockpile.timestamp, std::nullopt) << json(stockpiles);
@@ -310,18 +312,18 @@ TEST(ExtractStockpiles, UnusableTimestampIsAnErrorOfEveryStockpileOfTheMapItem) 
 
 TEST(ExtractStockpiles, ReservesShareTheMapItemFieldsButNotItsTech) {
   const Property info = items_info({{"Items", list_array({item("Rifle", qty(3))})}});
-  const Properties reserve_lists = list({
+  const Properties reserve_lists = properties({
       {"ReserveStockpileInfoList",
-       struct_array({nested_value(list({{"StockpileName", str("Main")}, {"StockpileInfo", info}})),
-                     StructValue{Vector2D{0, 0}},
-                     nested_value(list({{"StockpileName", text()}}))})},
+       struct_array(
+           {nested_value(properties({{"StockpileName", str("Main")}, {"StockpileInfo", info}})),
+            StructValue{Vector2D{0, 0}}, nested_value(properties({{"StockpileName", text()}}))})},
   });
-  const Properties keep = list({{"CodeName", str("Keep")},
-                                {"MapId", str("World::TerminusHex")},
-                                {"NormalizedMapCoords", vector2d(0.5, 0.25)},
-                                {"LastUpdated", date(kEpochTicks)},
-                                {"RecentMapItemDetails",
-                                 nested(with(reserve_lists, {{"Values", byte_array({1, 2})}}))}});
+  const Properties keep = properties(
+      {{"CodeName", str("Keep")},
+       {"MapId", str("World::TerminusHex")},
+       {"NormalizedMapCoords", vector2d(0.5, 0.25)},
+       {"LastUpdated", date(kEpochTicks)},
+       {"RecentMapItemDetails", nested(with(reserve_lists, {{"Values", byte_array({1, 2})}}))}});
   const std::vector<Stockpile> stockpiles = extract_one(keep);
 
   Tech tech;
@@ -346,9 +348,10 @@ TEST(ExtractStockpiles, ReservesShareTheMapItemFieldsButNotItsTech) {
 
 TEST(ExtractStockpiles, ReserveListThatIsNotAStructArrayGivesNoReserves) {
   const std::vector<Stockpile> stockpiles = extract_one(map_item(
-      "Seaport", {{"RecentMapItemDetails",
-                   nested(list({{"ReserveStockpileInfoList", byte_array({1})},
-                                {"ReserveStockpileInfoList", list_array({list({})}), 1}}))}}));
+      "Seaport",
+      {{"RecentMapItemDetails",
+        nested(properties({{"ReserveStockpileInfoList", byte_array({1})},
+                           {"ReserveStockpileInfoList", list_array({properties({})}), 1}}))}}));
   EXPECT_EQ(stockpiles.size(), 1u) << json(stockpiles);
 }
 
@@ -365,7 +368,7 @@ TEST(ExtractStockpiles, PublicItemsComeFromTheFirstStructNamedStockpileInfo) {
   };
   for (const Case& c : cases) {
     const Property details =
-        nested(list({{"StockpileInfo", c.first}, {"StockpileInfo", info, 1}}));
+        nested(properties({{"StockpileInfo", c.first}, {"StockpileInfo", info, 1}}));
     const std::vector<Stockpile> stockpiles =
         extract_one(map_item("Seaport", {{"RecentMapItemDetails", details}}));
     ASSERT_EQ(stockpiles.size(), 1u);
@@ -383,7 +386,7 @@ TEST(ExtractStockpiles, TechFromTheDetailsValuesOrTheInitialDetails) {
     std::vector<Field> item;
     std::vector<std::uint8_t> levels;  // empty: no tech
   };
-  const Property initial = nested(list({{"Values", byte_array({7, 8, 9})}}));
+  const Property initial = nested(properties({{"Values", byte_array({7, 8, 9})}}));
   const Case cases[] = {
       {"details values", "Keep", {{"Values", byte_array({1, 2, 3})}},
        {{"InitalMapItemDetails", initial}}, {1, 2, 3}},
@@ -396,11 +399,11 @@ TEST(ExtractStockpiles, TechFromTheDetailsValuesOrTheInitialDetails) {
        {{"Values", str("x")}, {"Values", byte_array({4}), 1}, {"Values", byte_array({5}), 2}},
        {}, {4}},
       {"initial values not a byte array", "Keep", {{"Values", byte_array({})}},
-       {{"InitalMapItemDetails", nested(list({{"Values", int_array({1, 2})}}))}}, {}},
+       {{"InitalMapItemDetails", nested(properties({{"Values", int_array({1, 2})}}))}}, {}},
       {"initial details not a nested list", "Keep", {},
        {{"InitalMapItemDetails", vector2d(1, 2)}}, {}},
       {"initial values empty", "Keep", {},
-       {{"InitalMapItemDetails", nested(list({{"Values", byte_array({})}}))}}, {}},
+       {{"InitalMapItemDetails", nested(properties({{"Values", byte_array({})}}))}}, {}},
       {"no levels anywhere", "Keep", {}, {}, {}},
       {"type without layout", "Seaport", {{"Values", byte_array({1, 2, 3})}}, {}, {}},
   };
@@ -478,7 +481,7 @@ TEST(DecodeTech, FillsTheSlotsOfTheTypesLayoutInOrder) {
 
 TEST(ReadItems, SixListsInTableOrderEachSortedStablyByQuantity) {
   // Stored in the reverse of the reading order, to show the order comes from the list names.
-  const StructValue info = nested_value(list({
+  const StructValue info = nested_value(properties({
       {"StructureCrates", list_array({item("sc", qty(1))})},
       {"Structures", list_array({item("s", qty(2))})},
       {"VehicleCrates", list_array({item("vc", qty(3))})},
@@ -497,7 +500,7 @@ TEST(ReadItems, SixListsInTableOrderEachSortedStablyByQuantity) {
 }
 
 TEST(ReadItems, OnlyTheFirstArrayOfAListsNameCounts) {
-  const StructValue info = nested_value(list({
+  const StructValue info = nested_value(properties({
       {"Items", str("not an array")},
       {"Items", int_array({1}), 1},
       {"Items", list_array({item("late", qty(1))}), 2},
@@ -507,7 +510,7 @@ TEST(ReadItems, OnlyTheFirstArrayOfAListsNameCounts) {
 }
 
 TEST(ReadItems, ElementsThatAreNotNestedListsAreDropped) {
-  const StructValue info = nested_value(list({
+  const StructValue info = nested_value(properties({
       {"Items", struct_array({StructValue{Vector2D{1, 1}}, nested_value(item("a", qty(1))),
                               nested_value({})})},
   }));
@@ -535,7 +538,7 @@ TEST(ReadItem, QuantityConversions) {
       {"Int64 negative", {prop::Int64{-2}}, -2},
       {"UInt64 low bits", {prop::UInt64{0xFFFFFFFF00000007u}}, 7},
       {"Byte number", {prop::Byte{std::uint8_t{200}}}, 200},
-      {"Byte label", {prop::Byte{std::string("Lots")}}, 0},
+      {"Byte label", {prop::ByteLabel{"Lots"}}, 0},
       {"Float", {prop::Float{3.0f}}, 0},
       {"Double", {prop::Double{3.0}}, 0},
       {"Bool", {prop::Bool{true}}, 0},
@@ -543,18 +546,18 @@ TEST(ReadItem, QuantityConversions) {
   };
   for (const Case& c : cases) {
     const std::optional<StockpileItem> read =
-        read_item(nested_value(list({{"Quantity", c.quantity}})), true);
+        read_item(nested_value(properties({{"Quantity", c.quantity}})), true);
     ASSERT_TRUE(read.has_value()) << c.label;
     EXPECT_EQ(*read, (StockpileItem{"", c.expected, true})) << c.label;
   }
 }
 
 TEST(ReadItem, EntriesOfOtherKindsArePassedOver) {
-  const StructValue element = nested_value(list({
+  const StructValue element = nested_value(properties({
       {"CodeName", text()},
       {"CodeName", enum_value("Rifle"), 1},
       {"Quantity", {prop::Float{9.0f}}},
-      {"Quantity", {prop::Byte{std::string("Nine")}}, 1},
+      {"Quantity", {prop::ByteLabel{"Nine"}}, 1},
       {"Quantity", {prop::UInt16{12}}, 2},
       {"Quantity", {prop::Int{13}}, 3},
   }));
@@ -566,7 +569,7 @@ TEST(ReadItem, ElementThatIsNotANestedListIsAbsent) {
 }
 
 TEST(FindString, FirstStrNameOrEnumEntryOfTheName) {
-  const Properties fields = list({
+  const Properties fields = properties({
       {"Other", str("no")},
       {"Key", text()},
       {"Key", {prop::Int{1}}, 1},
