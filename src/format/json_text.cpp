@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace stockrill {
 namespace {
@@ -71,7 +72,20 @@ void append_fraction(std::uint32_t nanoseconds, std::string& out) {
 void append_json_string(std::string_view text, std::string& out) {
   out += '"';
   std::size_t copied = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::size_t i = 0;
+  // Eight bytes at a time while none of them needs an escape: no byte below 0x20, no '"', no '\\'.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t word) { return (word - kOnes) & ~word & kTops; };
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - kOnes * 0x20) & ~word & kTops) != 0 || has_zero(word ^ (kOnes * '"')) != 0 ||
+        has_zero(word ^ (kOnes * '\\')) != 0) {
+      break;
+    }
+  }
+  for (; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text, copied, i - copied);

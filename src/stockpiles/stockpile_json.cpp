@@ -79,7 +79,13 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const 
 
 std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
                              const Catalog* catalog) {
+  // Room for the whole document up front (a little more than a typical one needs), so that
+  // it is not copied as it grows.
+  std::size_t items = 0;
+  for (const Stockpile& stockpile : stockpiles) items += stockpile.items.size();
+  const std::size_t scale = style == JsonStyle::Pretty ? 2 : 1;
   std::string out;
+  out.reserve(scale * (256 * stockpiles.size() + 64 * items) + 16);
   JsonWriter json(out, style);
   json.begin_array();
   for (const Stockpile& stockpile : stockpiles) write_stockpile_object(json, stockpile, catalog);

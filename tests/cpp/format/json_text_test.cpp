@@ -99,6 +99,11 @@ const EscapeCase escape_cases[] = {
     {"nul\0byte"sv, R"("nul\u0000byte")"},
     {"a/b\x7f", "\"a/b\x7f\""},
     {"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac", "\"Gr\xc3\xbc\xc3\x9f \xe2\x82\xac\""},
+    // Long runs are scanned eight bytes at a time: escapes in every position of a block.
+    {"0123456789abcdef\"", R"("0123456789abcdef\"")"},
+    {"01234567\\89abcdef", R"("01234567\\89abcdef")"},
+    {"0123456\x1f" "89abcdefgh", R"("0123456\u001f89abcdefgh")"},
+    {"\x7f\x80\xff !#[]~\x20\x21\x5b\x5d", "\"\x7f\x80\xff !#[]~ ![]\""},
 };
 
 TEST(JsonString, Escaping) {
