@@ -15,6 +15,8 @@ its input takes about N times as long and as much memory at scale N as at 1.
   2^20, and the same properties with sequential indices for comparison.
 - amplification: small elements that a tree stores in many times their bytes
   (bytes in a map, texts, strings), and many bytes after the root list.
+- shared records: one map item with a long hex and many empty reserves, each of
+  which is a record that prints the hex.
 """
 
 from __future__ import annotations
@@ -24,6 +26,7 @@ import struct
 from pathlib import Path
 from typing import Callable, Dict, List, Sequence
 
+import foxhole_save
 import gvas
 
 MB = 1_000_000
@@ -105,6 +108,18 @@ def text_array(size: int) -> bytes:
 def string_array(size: int) -> bytes:
     count = size // 4
     return _one_value(gvas.ArrayOf("StrProperty"), _U32.pack(count) + bytes(4 * count))
+
+
+def shared_records(hex_length: int, reserves: int) -> bytes:
+    """One map item whose hex is `hex_length` letters long, with `reserves` reserves that hold
+    nothing at all (an end marker each, 9 bytes): every one is a record naming the hex."""
+    item = foxhole_save.MapItem("StorageFacility", "H" * hex_length, (0.5, 0.5),
+                                637_000_000_000_000_000)
+    props = foxhole_save.map_item_properties(item)
+    details = next(p for p in props if p.name == "RecentMapItemDetails")
+    details.value = [p for p in details.value if p.name != "ReserveStockpileInfoList"] + [
+        gvas.Array("ReserveStockpileInfoList", foxhole_save._RESERVE_TYPE, [[]] * reserves)]
+    return foxhole_save._save([props], [], newer_tags=False).to_bytes()
 
 
 def bytes_after_root(size: int) -> bytes:

@@ -376,11 +376,12 @@ def test_files_whose_read_may_not_end_are_refused(tmp_path):
 
 
 def test_running_out_of_memory_raises_memory_error(tmp_path):
-    # A map of two-byte entries costs the reader many times its bytes, and the command reads
-    # standard input whole: neither fits in the 100 MB allowed beyond what the interpreter holds.
-    # Afterwards, with the limit lifted, the module works as before.
-    amplifying = tmp_path / "bytes-map.sav"
-    amplifying.write_bytes(hostile_saves.bytes_map(4_000_000))
+    # Twenty thousand records that each name a hex of 100,000 letters make a document of 2 GB
+    # from half a megabyte, and the command reads standard input whole: neither fits in the
+    # 100 MB allowed beyond what the interpreter holds. Afterwards, with the limit lifted, the
+    # module works as before.
+    amplifying = tmp_path / "shared-records.sav"
+    amplifying.write_bytes(hostile_saves.shared_records(100_000, 20_000))
     large = tmp_path / "large.sav"
     with open(large, "wb") as out:
         out.truncate(256 * 2**20)
