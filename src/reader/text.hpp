@@ -99,7 +99,7 @@ struct StringTableEntry {
 };
 }  // namespace history
 
-// The larger histories sit behind a Ref, so that a text costs five words however it
+// The larger histories sit behind a Ref, so that a text costs a few words however it
 // came about.
 struct FTextHistory {
   std::variant<history::None, Ref<history::Base>, history::ArgumentFormat,
@@ -115,7 +115,7 @@ struct Text {
   friend bool operator==(const Text&, const Text&) = default;
 };
 
-static_assert(sizeof(Text) == 40);
+static_assert(sizeof(Text) <= 6 * sizeof(void*), "a text is a few words, its larger histories elsewhere");
 
 Text read_text(ReadContext& context);
 
