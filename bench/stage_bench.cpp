@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "reader/read_save.hpp"
-#include "tag_walk.hpp"
 #include "stockpiles/extract.hpp"
 #include "stockpiles/stockpile_json.hpp"
+#include "tag_walk.hpp"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
   if (file == nullptr) throw std::runtime_error("cannot open " + path);
   std::uint8_t block[1 << 16];
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+    bytes.insert(bytes.end(), block, block + got);
   std::fclose(file);
   return bytes;
 }

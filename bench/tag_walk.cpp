@@ -210,8 +210,8 @@ class TagWalk {
       // Set elements and map keys that are structs are GUIDs, map values property
       // lists; an array's element struct is named by its inner tag.
       tag.shape.container = container;
-      Shape key_struct = container == Container::Array ? Shape{Layout::PropertyList}
-                                                       : native_shape("Guid");
+      Shape key_struct =
+          container == Container::Array ? Shape{Layout::PropertyList} : native_shape("Guid");
       tag.shape.element = older_element(cursor.text(), key_struct);
       if (container == Container::Map) {
         tag.shape.value = older_element(cursor.text(), {Layout::PropertyList});

@@ -42,9 +42,8 @@ bool is_zero_length(const PropertyTagDataFull& data) {
 void check_zero_length_count(ReadContext& context, std::uint32_t count, const PropertyTagFull& tag,
                              std::uint64_t value_start) {
   if (count > tag.size) {
-    throw SaveReadError::other("container of zero-length elements counts " +
-                               std::to_string(count) + " elements in " +
-                               std::to_string(tag.size) + " bytes");
+    throw SaveReadError::other("container of zero-length elements counts " + std::to_string(count) +
+                               " elements in " + std::to_string(tag.size) + " bytes");
   }
   context.reader.require(value_start + tag.size);
   context.count_zero_length_elements(count);
@@ -90,8 +89,27 @@ ValueVec read_strings(ReadContext& context, std::uint32_t count) {
 
 // How one map key or value is read: the element kinds of a ValueVec.
 enum class Single : std::uint8_t {
-  Int8, Int16, Int, Int64, UInt8, UInt16, UInt32, UInt64, Float, Double, Bool, Byte, ByteLabel,
-  Enum, Str, Name, Object, SoftObject, Text, Struct, NoSingleForm,
+  Int8,
+  Int16,
+  Int,
+  Int64,
+  UInt8,
+  UInt16,
+  UInt32,
+  UInt64,
+  Float,
+  Double,
+  Bool,
+  Byte,
+  ByteLabel,
+  Enum,
+  Str,
+  Name,
+  Object,
+  SoftObject,
+  Text,
+  Struct,
+  NoSingleForm,
 };
 
 Single single_kind(const PropertyTagDataFull& data) {
@@ -103,22 +121,38 @@ Single single_kind(const PropertyTagDataFull& data) {
           [](const tag::Struct&) { return Single::Struct; },
           [](const tag::Other& o) {
             switch (o.type) {
-              case PropertyType::Int8Property: return Single::Int8;
-              case PropertyType::Int16Property: return Single::Int16;
-              case PropertyType::IntProperty: return Single::Int;
-              case PropertyType::Int64Property: return Single::Int64;
-              case PropertyType::UInt8Property: return Single::UInt8;
-              case PropertyType::UInt16Property: return Single::UInt16;
-              case PropertyType::UInt32Property: return Single::UInt32;
-              case PropertyType::UInt64Property: return Single::UInt64;
-              case PropertyType::FloatProperty: return Single::Float;
-              case PropertyType::DoubleProperty: return Single::Double;
-              case PropertyType::StrProperty: return Single::Str;
-              case PropertyType::NameProperty: return Single::Name;
-              case PropertyType::ObjectProperty: return Single::Object;
-              case PropertyType::SoftObjectProperty: return Single::SoftObject;
-              case PropertyType::TextProperty: return Single::Text;
-              default: return Single::NoSingleForm;
+              case PropertyType::Int8Property:
+                return Single::Int8;
+              case PropertyType::Int16Property:
+                return Single::Int16;
+              case PropertyType::IntProperty:
+                return Single::Int;
+              case PropertyType::Int64Property:
+                return Single::Int64;
+              case PropertyType::UInt8Property:
+                return Single::UInt8;
+              case PropertyType::UInt16Property:
+                return Single::UInt16;
+              case PropertyType::UInt32Property:
+                return Single::UInt32;
+              case PropertyType::UInt64Property:
+                return Single::UInt64;
+              case PropertyType::FloatProperty:
+                return Single::Float;
+              case PropertyType::DoubleProperty:
+                return Single::Double;
+              case PropertyType::StrProperty:
+                return Single::Str;
+              case PropertyType::NameProperty:
+                return Single::Name;
+              case PropertyType::ObjectProperty:
+                return Single::Object;
+              case PropertyType::SoftObjectProperty:
+                return Single::SoftObject;
+              case PropertyType::TextProperty:
+                return Single::Text;
+              default:
+                return Single::NoSingleForm;
             }
           },
           [](const auto&) { return Single::NoSingleForm; },
@@ -147,55 +181,91 @@ class MapColumn {
   void read_one() {
     ReadContext& c = context_;
     switch (kind_) {
-      case Single::Int8: return push(c.read_i8());
-      case Single::Int16: return push(c.read_i16());
-      case Single::Int: return push(c.read_i32());
-      case Single::Int64: return push(c.read_i64());
-      case Single::UInt8: return push(c.read_u8());
-      case Single::UInt16: return push(c.read_u16());
-      case Single::UInt32: return push(c.read_u32());
-      case Single::UInt64: return push(c.read_u64());
-      case Single::Float: return push(c.read_f32());
-      case Single::Double: return push(c.read_f64());
-      case Single::Bool: return push(BoolElement{c.read_bool()});
-      case Single::Byte: return push(c.read_u8());
+      case Single::Int8:
+        return push(c.read_i8());
+      case Single::Int16:
+        return push(c.read_i16());
+      case Single::Int:
+        return push(c.read_i32());
+      case Single::Int64:
+        return push(c.read_i64());
+      case Single::UInt8:
+        return push(c.read_u8());
+      case Single::UInt16:
+        return push(c.read_u16());
+      case Single::UInt32:
+        return push(c.read_u32());
+      case Single::UInt64:
+        return push(c.read_u64());
+      case Single::Float:
+        return push(c.read_f32());
+      case Single::Double:
+        return push(c.read_f64());
+      case Single::Bool:
+        return push(BoolElement{c.read_bool()});
+      case Single::Byte:
+        return push(c.read_u8());
       case Single::ByteLabel:
       case Single::Enum:
       case Single::Str:
       case Single::Name:
-      case Single::Object: return push(c.read_string_view());
-      case Single::SoftObject: return push(read_soft_object_path(c));
-      case Single::Text: return push(read_text(c));
+      case Single::Object:
+        return push(c.read_string_view());
+      case Single::SoftObject:
+        return push(read_soft_object_path(c));
+      case Single::Text:
+        return push(read_text(c));
       case Single::Struct:
         return push(read_struct_value(c, std::get<tag::Struct>(data_.value).struct_type));
-      case Single::NoSingleForm: break;
+      case Single::NoSingleForm:
+        break;
     }
     throw SaveReadError::other(single_form_name(data_) + " has no single-value form");
   }
 
   ValueVec finish() {
     switch (kind_) {
-      case Single::Int8: return {vec::Int8{run<std::int8_t>()}};
-      case Single::Int16: return {vec::Int16{run<std::int16_t>()}};
-      case Single::Int: return {vec::Int{run<std::int32_t>()}};
-      case Single::Int64: return {vec::Int64{run<std::int64_t>()}};
-      case Single::UInt8: return {vec::UInt8{run<std::uint8_t>()}};
-      case Single::UInt16: return {vec::UInt16{run<std::uint16_t>()}};
-      case Single::UInt32: return {vec::UInt32{run<std::uint32_t>()}};
-      case Single::UInt64: return {vec::UInt64{run<std::uint64_t>()}};
-      case Single::Float: return {vec::Float{run<float>()}};
-      case Single::Double: return {vec::Double{run<double>()}};
-      case Single::Bool: return {vec::Bool{run<BoolElement>()}};
-      case Single::Byte: return {vec::Byte{run<std::uint8_t>()}};
-      case Single::ByteLabel: return {vec::ByteLabel{run<std::string_view>()}};
-      case Single::Enum: return {vec::Enum{run<std::string_view>()}};
-      case Single::Str: return {vec::Str{run<std::string_view>()}};
-      case Single::Name: return {vec::Name{run<std::string_view>()}};
-      case Single::Object: return {vec::Object{run<std::string_view>()}};
-      case Single::SoftObject: return {vec::SoftObject{run<SoftObjectPath>()}};
-      case Single::Text: return {vec::Text{run<Text>()}};
+      case Single::Int8:
+        return {vec::Int8{run<std::int8_t>()}};
+      case Single::Int16:
+        return {vec::Int16{run<std::int16_t>()}};
+      case Single::Int:
+        return {vec::Int{run<std::int32_t>()}};
+      case Single::Int64:
+        return {vec::Int64{run<std::int64_t>()}};
+      case Single::UInt8:
+        return {vec::UInt8{run<std::uint8_t>()}};
+      case Single::UInt16:
+        return {vec::UInt16{run<std::uint16_t>()}};
+      case Single::UInt32:
+        return {vec::UInt32{run<std::uint32_t>()}};
+      case Single::UInt64:
+        return {vec::UInt64{run<std::uint64_t>()}};
+      case Single::Float:
+        return {vec::Float{run<float>()}};
+      case Single::Double:
+        return {vec::Double{run<double>()}};
+      case Single::Bool:
+        return {vec::Bool{run<BoolElement>()}};
+      case Single::Byte:
+        return {vec::Byte{run<std::uint8_t>()}};
+      case Single::ByteLabel:
+        return {vec::ByteLabel{run<std::string_view>()}};
+      case Single::Enum:
+        return {vec::Enum{run<std::string_view>()}};
+      case Single::Str:
+        return {vec::Str{run<std::string_view>()}};
+      case Single::Name:
+        return {vec::Name{run<std::string_view>()}};
+      case Single::Object:
+        return {vec::Object{run<std::string_view>()}};
+      case Single::SoftObject:
+        return {vec::SoftObject{run<SoftObjectPath>()}};
+      case Single::Text:
+        return {vec::Text{run<Text>()}};
       case Single::Struct:
-      case Single::NoSingleForm: break;
+      case Single::NoSingleForm:
+        break;
     }
     // A map with no entries of a type that has no single-value form reads as
     // an empty run of structs, as one of structs would.
@@ -268,33 +338,45 @@ MapValue read_map(ReadContext& context, const PropertyTagFull& tag) {
   return {keys.finish(), values.finish()};
 }
 
-ValueVec read_value_vec(ReadContext& context, PropertyType element_type,
-                        std::uint32_t byte_length, std::uint32_t count) {
+ValueVec read_value_vec(ReadContext& context, PropertyType element_type, std::uint32_t byte_length,
+                        std::uint32_t count) {
   auto& c = context;
   switch (element_type) {
-    case PropertyType::IntProperty: return read_numbers<vec::Int, std::int32_t>(c, count);
-    case PropertyType::Int16Property: return read_numbers<vec::Int16, std::int16_t>(c, count);
-    case PropertyType::Int64Property: return read_numbers<vec::Int64, std::int64_t>(c, count);
-    case PropertyType::UInt16Property: return read_numbers<vec::UInt16, std::uint16_t>(c, count);
-    case PropertyType::UInt32Property: return read_numbers<vec::UInt32, std::uint32_t>(c, count);
-    case PropertyType::FloatProperty: return read_numbers<vec::Float, float>(c, count);
-    case PropertyType::DoubleProperty: return read_numbers<vec::Double, double>(c, count);
+    case PropertyType::IntProperty:
+      return read_numbers<vec::Int, std::int32_t>(c, count);
+    case PropertyType::Int16Property:
+      return read_numbers<vec::Int16, std::int16_t>(c, count);
+    case PropertyType::Int64Property:
+      return read_numbers<vec::Int64, std::int64_t>(c, count);
+    case PropertyType::UInt16Property:
+      return read_numbers<vec::UInt16, std::uint16_t>(c, count);
+    case PropertyType::UInt32Property:
+      return read_numbers<vec::UInt32, std::uint32_t>(c, count);
+    case PropertyType::FloatProperty:
+      return read_numbers<vec::Float, float>(c, count);
+    case PropertyType::DoubleProperty:
+      return read_numbers<vec::Double, double>(c, count);
     case PropertyType::BoolProperty:
       return read_run<vec::Bool, BoolElement>(c, count, [&] { return BoolElement{c.read_bool()}; });
     case PropertyType::ByteProperty:
       if (byte_length == count) return {vec::Byte{List<std::uint8_t>(c.reader.take(count), count)}};
       return read_strings<vec::ByteLabel>(c, count);
-    case PropertyType::EnumProperty: return read_strings<vec::Enum>(c, count);
-    case PropertyType::StrProperty: return read_strings<vec::Str>(c, count);
-    case PropertyType::NameProperty: return read_strings<vec::Name>(c, count);
-    case PropertyType::ObjectProperty: return read_strings<vec::Object>(c, count);
+    case PropertyType::EnumProperty:
+      return read_strings<vec::Enum>(c, count);
+    case PropertyType::StrProperty:
+      return read_strings<vec::Str>(c, count);
+    case PropertyType::NameProperty:
+      return read_strings<vec::Name>(c, count);
+    case PropertyType::ObjectProperty:
+      return read_strings<vec::Object>(c, count);
     case PropertyType::SoftObjectProperty:
       return read_run<vec::SoftObject, SoftObjectPath>(c, count,
                                                        [&] { return read_soft_object_path(c); });
     case PropertyType::TextProperty:
       return read_run<vec::Text, Text>(c, count, [&] { return read_text(c); });
     default:
-      throw SaveReadError(SaveReadError::Kind::UnknownVecType, std::string(to_string(element_type)));
+      throw SaveReadError(SaveReadError::Kind::UnknownVecType,
+                          std::string(to_string(element_type)));
   }
 }
 

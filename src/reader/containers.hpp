@@ -20,7 +20,7 @@ MapValue read_map(ReadContext& context, const PropertyTagFull& tag);
 
 // `count` simple elements of one type. `byte_length` (the elements' share of
 // the tag's size) tells a ByteProperty run of plain bytes from one of labels.
-ValueVec read_value_vec(ReadContext& context, PropertyType element_type,
-                        std::uint32_t byte_length, std::uint32_t count);
+ValueVec read_value_vec(ReadContext& context, PropertyType element_type, std::uint32_t byte_length,
+                        std::uint32_t count);
 
 }  // namespace stockrill

@@ -76,7 +76,8 @@ PropertyTagDataFull convert_type_name(const TypeName& type, std::uint8_t flags, 
   }
   if (name == "MapProperty") {
     expect_parameters(type, 2);
-    return {tag::Map{convert_parameter(type, 0, flags, arena), convert_parameter(type, 1, flags, arena)}};
+    return {tag::Map{convert_parameter(type, 0, flags, arena),
+                     convert_parameter(type, 1, flags, arena)}};
   }
   if (name == "BoolProperty") {
     expect_parameters(type, 0);
@@ -96,8 +97,9 @@ PropertyTagDataFull convert_type_name(const TypeName& type, std::uint8_t flags, 
     if (type.parameters.empty() || type.parameters.size() > 2) {
       malformed(type, "wrong number of parameters");
     }
-    StructType struct_type = struct_type_from_path(
-        qualified_name(type.parameters[0], arena), (flags & tag_flags::kBinaryOrNativeSerialize) != 0);
+    StructType struct_type =
+        struct_type_from_path(qualified_name(type.parameters[0], arena),
+                              (flags & tag_flags::kBinaryOrNativeSerialize) != 0);
     FGuid id = type.parameters.size() == 2 ? parse_guid(type.parameters[1]) : FGuid{};
     return {tag::Struct{std::move(struct_type), id}};
   }

@@ -93,8 +93,8 @@ const Property* Properties::find(std::string_view name, std::uint32_t index) con
   }
   const PropertyKey wanted(index, name);
   const std::uint32_t* first = sorted();
-  const std::uint32_t* found =
-      std::lower_bound(first, first + size_, wanted, [&](std::uint32_t position, const PropertyKey& key) {
+  const std::uint32_t* found = std::lower_bound(
+      first, first + size_, wanted, [&](std::uint32_t position, const PropertyKey& key) {
         return key_less(entries_[position].key, key);
       });
   if (found == first + size_ || !(entries_[*found].key == wanted)) return nullptr;

@@ -14,7 +14,8 @@ struct PropertyEntry;
 struct PropertyKey {
   PropertyKey() = default;
   PropertyKey(std::uint32_t array_index, std::string_view name)
-      : name_(name.data()), name_size_(static_cast<std::uint32_t>(name.size())),
+      : name_(name.data()),
+        name_size_(static_cast<std::uint32_t>(name.size())),
         index(array_index) {}
 
   std::string_view name() const { return {name_, name_size_}; }

@@ -66,8 +66,7 @@ using Struct = Tagged<List<StructValue>, struct StructTag>;  // the struct type 
 struct ValueVec {
   std::variant<vec::Int8, vec::Int16, vec::Int, vec::Int64, vec::UInt8, vec::UInt16, vec::UInt32,
                vec::UInt64, vec::Float, vec::Double, vec::Bool, vec::Byte, vec::ByteLabel,
-               vec::Enum, vec::Str, vec::Name, vec::Object, vec::SoftObject, vec::Text,
-               vec::Struct>
+               vec::Enum, vec::Str, vec::Name, vec::Object, vec::SoftObject, vec::Text, vec::Struct>
       value;
   friend bool operator==(const ValueVec&, const ValueVec&) = default;
 };
@@ -93,7 +92,7 @@ using UInt64 = Tagged<std::uint64_t, struct UInt64Tag>;
 using Float = Tagged<float, struct FloatTag>;
 using Double = Tagged<double, struct DoubleTag>;
 using Bool = Tagged<bool, struct BoolTag>;
-using Byte = Tagged<std::uint8_t, struct ByteTag>;                 // a ByteProperty's number
+using Byte = Tagged<std::uint8_t, struct ByteTag>;                // a ByteProperty's number
 using ByteLabel = Tagged<std::string_view, struct ByteLabelTag>;  // one naming an enum's label
 using Enum = Tagged<std::string_view, struct EnumTag>;
 using Str = Tagged<std::string_view, struct StrTag>;
@@ -120,8 +119,8 @@ struct Property {
                prop::UInt32, prop::UInt64, prop::Float, prop::Double, prop::Bool, prop::Byte,
                prop::ByteLabel, prop::Enum, prop::Str, prop::FieldPath, prop::SoftObject,
                prop::Name, prop::Object, prop::Text, prop::Delegate, prop::MulticastDelegate,
-               prop::MulticastInlineDelegate, prop::MulticastSparseDelegate, prop::Set,
-               prop::Map, prop::Struct, prop::Array, prop::Raw>
+               prop::MulticastInlineDelegate, prop::MulticastSparseDelegate, prop::Set, prop::Map,
+               prop::Struct, prop::Array, prop::Raw>
       value;
   friend bool operator==(const Property&, const Property&) = default;
 };
@@ -135,8 +134,12 @@ struct PropertyEntry {
 const PropertyEntry& Properties::operator[](std::size_t position) const {
   return entries_[position];
 }
-const PropertyEntry* Properties::begin() const { return entries_; }
-const PropertyEntry* Properties::end() const { return entries_ + size_; }
+const PropertyEntry* Properties::begin() const {
+  return entries_;
+}
+const PropertyEntry* Properties::end() const {
+  return entries_ + size_;
+}
 
 static_assert(sizeof(Property) == 24, "a property is a tag word and two words of payload");
 static_assert(sizeof(PropertyEntry) == 40, "a key and a property");

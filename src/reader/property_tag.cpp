@@ -30,7 +30,7 @@ std::string describe_struct_type(const StructType& type) {
   if (type.kind() == StructType::Kind::Raw || type.kind() == StructType::Kind::Struct) {
     out += '(';
     out += type.kind() == StructType::Kind::Raw ? quoted(type.name().value_or(""))
-                                                 : optional_quoted(type.name());
+                                                : optional_quoted(type.name());
     out += ')';
   }
   return out;
@@ -62,19 +62,17 @@ std::string describe_data(const PropertyTagDataFull& data) {
 }  // namespace
 
 bool contains_raw_struct(const PropertyTagDataFull& data) {
-  return std::visit(Overloaded{
-                        [](const tag::Array& a) { return contains_raw_struct(*a.inner); },
-                        [](const tag::Struct& s) {
-                          return s.struct_type.kind() == StructType::Kind::Raw;
-                        },
-                        [](const tag::Set& s) { return contains_raw_struct(*s.key_type); },
-                        [](const tag::Map& m) {
-                          return contains_raw_struct(*m.key_type) ||
-                                 contains_raw_struct(*m.value_type);
-                        },
-                        [](const auto&) { return false; },
-                    },
-                    data.value);
+  return std::visit(
+      Overloaded{
+          [](const tag::Array& a) { return contains_raw_struct(*a.inner); },
+          [](const tag::Struct& s) { return s.struct_type.kind() == StructType::Kind::Raw; },
+          [](const tag::Set& s) { return contains_raw_struct(*s.key_type); },
+          [](const tag::Map& m) {
+            return contains_raw_struct(*m.key_type) || contains_raw_struct(*m.value_type);
+          },
+          [](const auto&) { return false; },
+      },
+      data.value);
 }
 
 std::string describe(const PropertyTagFull& tag) {

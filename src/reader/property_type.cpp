@@ -39,7 +39,9 @@ constexpr std::array kNames = std::to_array<std::string_view>({
 static_assert(names_every_enumerator<PropertyType::StructProperty>(kNames));
 }  // namespace
 
-std::string_view to_string(PropertyType type) { return kNames[static_cast<std::size_t>(type)]; }
+std::string_view to_string(PropertyType type) {
+  return kNames[static_cast<std::size_t>(type)];
+}
 
 namespace {
 

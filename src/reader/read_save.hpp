@@ -25,7 +25,7 @@ namespace stockrill {
 struct Save {
   SaveHeader header;
   std::string_view save_game_type;
-  Properties properties;      // the root property list, in file order
+  Properties properties;     // the root property list, in file order
   List<std::uint8_t> extra;  // every byte after the root list (normally four zeros)
 
   // What the views above point into.

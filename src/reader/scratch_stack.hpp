@@ -93,9 +93,7 @@ class ListBuilder {
   std::size_t size() const { return size_; }
 
   // The elements pushed so far, in place; valid until the next push.
-  std::span<T> elements() {
-    return {std::launder(reinterpret_cast<T*>(elements_.bytes())), size_};
-  }
+  std::span<T> elements() { return {std::launder(reinterpret_cast<T*>(elements_.bytes())), size_}; }
 
   // The elements pushed so far, copied into `arena`.
   List<T> finish(Arena& arena) { return arena.copy<T>(elements_.bytes(), size_); }

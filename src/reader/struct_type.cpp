@@ -45,7 +45,9 @@ constexpr std::array<KindNames, 24> kKinds = {{
 }};
 static_assert(names_every_enumerator<K::Struct>(kKinds, &KindNames::name));
 
-const KindNames& names_of(K kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+const KindNames& names_of(K kind) {
+  return kKinds[static_cast<std::size_t>(kind)];
+}
 
 // The kinds with a fixed binary layout, the ones found by name or path, come before Raw and Struct.
 constexpr std::size_t kKnownCount = static_cast<std::size_t>(K::Raw);
@@ -53,7 +55,9 @@ static_assert(kKnownCount + 2 == kKinds.size());
 
 }  // namespace
 
-std::string_view to_string(StructType::Kind kind) { return names_of(kind).name; }
+std::string_view to_string(StructType::Kind kind) {
+  return names_of(kind).name;
+}
 
 StructType struct_type_from_name(std::string_view name) {
   for (std::size_t i = 0; i < kKnownCount; ++i) {

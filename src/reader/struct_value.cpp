@@ -59,11 +59,16 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
   Arena& arena = context.arena();
   using K = StructType::Kind;
   switch (type.kind()) {
-    case K::Guid: return {c.read_guid()};
-    case K::DateTime: return {DateTime{c.read_i64()}};
-    case K::Timespan: return {Timespan{c.read_i64()}};
-    case K::Vector2D: return {read_vector2d(c)};
-    case K::Vector: return {arena.make(read_vector(c))};
+    case K::Guid:
+      return {c.read_guid()};
+    case K::DateTime:
+      return {DateTime{c.read_i64()}};
+    case K::Timespan:
+      return {Timespan{c.read_i64()}};
+    case K::Vector2D:
+      return {read_vector2d(c)};
+    case K::Vector:
+      return {arena.make(read_vector(c))};
     case K::Vector4:
     case K::Quat: {
       double x = read_coordinate(c);
@@ -121,8 +126,10 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       std::copy(bytes, bytes + 4, color.channels.begin());
       return {color};
     }
-    case K::SoftObjectPath: return {arena.make(read_soft_object_path(c))};
-    case K::SoftClassPath: return {arena.make(SoftClassPath{read_soft_object_path(c)})};
+    case K::SoftObjectPath:
+      return {arena.make(read_soft_object_path(c))};
+    case K::SoftClassPath:
+      return {arena.make(SoftClassPath{read_soft_object_path(c)})};
     case K::GameplayTagContainer:
       return {GameplayTagContainer{
           read_list<std::string_view>(c, [&] { return c.read_string_view(); })}};
@@ -135,7 +142,8 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       }
       return {arena.make(id)};
     }
-    case K::KeyHandleMap: return {KeyHandleMap{}};
+    case K::KeyHandleMap:
+      return {KeyHandleMap{}};
     case K::RichCurveKey: {
       RichCurveKey key;
       key.interp_mode = c.read_u8();
@@ -162,8 +170,10 @@ StructValue read_struct_value(ReadContext& context, const StructType& type) {
       }
       return {PerPlatformFloat{c.read_f32()}};
     }
-    case K::Struct: return {read_properties(c)};
-    case K::Raw: break;
+    case K::Struct:
+      return {read_properties(c)};
+    case K::Raw:
+      break;
   }
   throw std::logic_error("a raw struct is kept as bytes, never decoded");
 }

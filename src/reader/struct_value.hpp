@@ -135,9 +135,9 @@ struct PerPlatformFloat {
 struct StructValue {
   std::variant<FGuid, DateTime, Timespan, Vector2D, Ref<Vector>, Ref<Vector4>, IntVector, Ref<Box>,
                Ref<Box2D>, IntPoint, Ref<Quat>, Ref<Rotator>, LinearColor, Color,
-               Ref<SoftObjectPath>, Ref<SoftClassPath>, GameplayTagContainer,
-               Ref<UniqueNetIdRepl>, KeyHandleMap, Ref<RichCurveKey>,
-               Ref<SkeletalMeshSamplingLODBuiltData>, PerPlatformFloat, Properties>
+               Ref<SoftObjectPath>, Ref<SoftClassPath>, GameplayTagContainer, Ref<UniqueNetIdRepl>,
+               KeyHandleMap, Ref<RichCurveKey>, Ref<SkeletalMeshSamplingLODBuiltData>,
+               PerPlatformFloat, Properties>
       value;
   friend bool operator==(const StructValue&, const StructValue&) = default;
 };

@@ -20,13 +20,20 @@ Value read_format_value(ReadContext& context, const char* what) {
   using Int = typename Value::Int;
   using UInt = typename Value::UInt;
   switch (type) {
-    case 0: return {Int{context.read<decltype(Int::value)>()}};
-    case 1: return {UInt{context.read<decltype(UInt::value)>()}};
-    case 2: return {typename Value::Float{context.read_f32()}};
-    case 3: return {typename Value::Double{context.read_f64()}};
-    case 4: return {context.arena().make(read_text(context))};
-    case 5: return {typename Value::Gender{context.read_u64()}};
-    default: unimplemented(what, type);
+    case 0:
+      return {Int{context.read<decltype(Int::value)>()}};
+    case 1:
+      return {UInt{context.read<decltype(UInt::value)>()}};
+    case 2:
+      return {typename Value::Float{context.read_f32()}};
+    case 3:
+      return {typename Value::Double{context.read_f64()}};
+    case 4:
+      return {context.arena().make(read_text(context))};
+    case 5:
+      return {typename Value::Gender{context.read_u64()}};
+    default:
+      unimplemented(what, type);
   }
 }
 
@@ -63,15 +70,15 @@ FTextHistory read_history(ReadContext& context) {
       ListBuilder<FormatArgument> arguments(context.lists());
       for (std::uint32_t i = 0; i < count; ++i) {
         std::string_view name = context.read_string_view();
-        arguments.push(FormatArgument{
-            name,
-            read_format_value<FFormatArgumentDataValue>(context, "FFormatArgumentDataValue")});
+        arguments.push(FormatArgument{name, read_format_value<FFormatArgumentDataValue>(
+                                                context, "FFormatArgumentDataValue")});
       }
       return {history::ArgumentFormat{format, arguments.finish(context.arena())}};
     }
     case 4: {
       history::AsNumber number{
-          read_format_value<FFormatArgumentValue>(context, "FFormatArgumentValue"), std::nullopt,
+          read_format_value<FFormatArgumentValue>(context, "FFormatArgumentValue"),
+          std::nullopt,
           {}};
       if (context.read_u32() != 0) number.format_options = read_number_options(context);
       number.target_culture = context.read_string_view();
@@ -87,7 +94,8 @@ FTextHistory read_history(ReadContext& context) {
     }
     case 11: {
       std::string_view table_id = context.read_string_view();
-      return {context.arena().make(history::StringTableEntry{table_id, context.read_string_view()})};
+      return {
+          context.arena().make(history::StringTableEntry{table_id, context.read_string_view()})};
     }
     default:
       unimplemented("FTextHistory", type);

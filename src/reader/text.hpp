@@ -102,8 +102,8 @@ struct StringTableEntry {
 // The larger histories sit behind a Ref, so that a text costs a few words however it
 // came about.
 struct FTextHistory {
-  std::variant<history::None, Ref<history::Base>, history::ArgumentFormat,
-               Ref<history::AsNumber>, Ref<history::AsDate>, Ref<history::StringTableEntry>>
+  std::variant<history::None, Ref<history::Base>, history::ArgumentFormat, Ref<history::AsNumber>,
+               Ref<history::AsDate>, Ref<history::StringTableEntry>>
       value;
   friend bool operator==(const FTextHistory&, const FTextHistory&) = default;
 };
@@ -115,7 +115,8 @@ struct Text {
   friend bool operator==(const Text&, const Text&) = default;
 };
 
-static_assert(sizeof(Text) <= 6 * sizeof(void*), "a text is a few words, its larger histories elsewhere");
+static_assert(sizeof(Text) <= 6 * sizeof(void*),
+              "a text is a few words, its larger histories elsewhere");
 
 Text read_text(ReadContext& context);
 

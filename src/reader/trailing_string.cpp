@@ -26,7 +26,8 @@ TrailingString read_trailing_string(ReadContext& context) {
     result.value = context.arena().copy(std::string_view(decoded));
   } else {
     result.value = {reinterpret_cast<const char*>(bytes), end};
-    if (!is_valid_utf8(result.value)) throw SaveReadError::other("trailing string is not valid UTF-8");
+    if (!is_valid_utf8(result.value))
+      throw SaveReadError::other("trailing string is not valid UTF-8");
   }
   result.trailing = List<std::uint8_t>(bytes + end, size - end);
   return result;

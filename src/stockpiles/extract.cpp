@@ -57,15 +57,14 @@ struct TechLayout {
 
 using enum TechSlot;
 constexpr TechSlot kGarrisonSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison};
-constexpr TechSlot kTownBaseSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
-                                       Industry, OccupiedTown, Fortifications};
+constexpr TechSlot kTownBaseSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison, Industry,
+                                       OccupiedTown,        Fortifications};
 constexpr TechSlot kBorderBaseSlots[] = {ProvisionalGarrison};
 constexpr TechSlot kRelicBaseSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
                                         Fortifications};
 constexpr TechSlot kFortBaseSlots[] = {
-    ProvisionalGarrison, SmallGarrison, LargeGarrison, T1Garrison,
-    T2Garrison, T3Garrison, ArtilleryGarrison, T1SupportBunkers,
-    T3SupportBunkers, Deployment, AdvancedBunkers};
+    ProvisionalGarrison, SmallGarrison,    LargeGarrison,    T1Garrison, T2Garrison,     T3Garrison,
+    ArtilleryGarrison,   T1SupportBunkers, T3SupportBunkers, Deployment, AdvancedBunkers};
 constexpr TechSlot kGarrisonStationSlots[] = {ProvisionalGarrison, SmallGarrison, LargeGarrison,
                                               RadioStation, ArtilleryShelter};
 

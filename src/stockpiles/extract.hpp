@@ -12,7 +12,6 @@
 
 namespace stockrill {
 
-
 // The stockpiles of the map items pinned for the Colonials ("PinnedMapToolTipsC"), then for the
 // Wardens ("PinnedMapToolTipsW"): each map item's public stockpile followed by its reserves in
 // stored order. Never fails: what the tree lacks becomes a default or is left out, and a missing

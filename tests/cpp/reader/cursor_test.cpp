@@ -10,7 +10,9 @@ namespace {
 
 using test::Bytes;
 
-ReadContext context_over(const Bytes& bytes) { return ReadContext(std::span(bytes.data())); }
+ReadContext context_over(const Bytes& bytes) {
+  return ReadContext(std::span(bytes.data()));
+}
 
 struct StringCase {
   const char* label;
@@ -30,11 +32,13 @@ TEST(ReadString, DecodesAndConsumesTheStatedLength) {
        10},
       {"UTF-8 passes through", Bytes{}.str("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9", 4 + 6},
       {"invalid UTF-8 is replaced", Bytes{}.i32(4).raw("a\xFF").raw("b").u8(0),
-       "a\xEF\xBF\xBD" "b", 8},
+       "a\xEF\xBF\xBD"
+       "b",
+       8},
       {"a truncated sequence is one replacement", Bytes{}.i32(3).raw("\xE2\x82").u8(0),
        "\xEF\xBF\xBD", 7},
-      {"a surrogate encoded in UTF-8 is replaced byte by byte", Bytes{}.i32(4).raw("\xED\xA0\x80").u8(0),
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 8},
+      {"a surrogate encoded in UTF-8 is replaced byte by byte",
+       Bytes{}.i32(4).raw("\xED\xA0\x80").u8(0), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", 8},
   };
   for (const StringCase& c : cases) {
     SCOPED_TRACE(c.label);

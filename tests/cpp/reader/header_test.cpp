@@ -15,9 +15,9 @@ TEST(ReadSave, FailureOffsetsAndTexts) {
   EXPECT_EQ(test::failure_text(Bytes{}.raw("GVAS")),
             "at offset 4: io error: failed to fill whole buffer");
   Bytes unknown_type = test::header({4, 27}).str("Thing").str("NoSuchProperty").u32(0).u32(0);
-  EXPECT_EQ(test::failure_text(unknown_type),
-            "at offset " + std::to_string(unknown_type.size() - 8) +
-                ": unknown property type: NoSuchProperty");
+  EXPECT_EQ(test::failure_text(unknown_type), "at offset " +
+                                                  std::to_string(unknown_type.size() - 8) +
+                                                  ": unknown property type: NoSuchProperty");
 }
 
 struct VersionCase {
@@ -29,9 +29,9 @@ struct VersionCase {
 
 TEST(ReadSave, HeaderFieldsFollowTheVersionRules) {
   const VersionCase cases[] = {
-      {2, {4, 27}, false, true},  {34, {4, 27}, false, true}, {3, {4, 27}, true, true},
-      {35, {5, 1}, true, true},   {1, {4, 11}, false, false}, {2, {4, 12}, false, true},
-      {3, {5, 3}, true, true},    {3, {5, 4}, true, true},    {3, {6, 0}, true, true},
+      {2, {4, 27}, false, true}, {34, {4, 27}, false, true}, {3, {4, 27}, true, true},
+      {35, {5, 1}, true, true},  {1, {4, 11}, false, false}, {2, {4, 12}, false, true},
+      {3, {5, 3}, true, true},   {3, {5, 4}, true, true},    {3, {6, 0}, true, true},
   };
   for (const VersionCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.save_game_version) + " " + std::to_string(c.engine.major) + "." +

@@ -125,19 +125,20 @@ TEST(HostileCounts, ZeroLengthElementsAreHeldToTheInputAcrossProperties) {
   constexpr std::size_t kProperties = 300;
   const Bytes value_start = Bytes{}.u32(0).raw(test::inner_struct_tag("KeyHandleMap"));
   const std::size_t value_size = value_start.size();
-  const std::size_t stride = older_property(kEngine, "K000", "ArrayProperty",
-                                            Bytes{}.str("StructProperty"), value_start)
-                                 .size();
+  const std::size_t stride =
+      older_property(kEngine, "K000", "ArrayProperty", Bytes{}.str("StructProperty"), value_start)
+          .size();
   const std::size_t tail = test::none().size() + 4;
   Bytes properties;
   for (std::size_t i = 0; i < kProperties; ++i) {
     const std::size_t claimed = value_size + (kProperties - 1 - i) * stride + tail;
     char name[8];
     std::snprintf(name, sizeof name, "K%03zu", i);
-    properties.raw(older_property(
-        kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"),
-        Bytes{}.u32(static_cast<std::uint32_t>(claimed)).raw(test::inner_struct_tag("KeyHandleMap")),
-        0, static_cast<std::int64_t>(claimed)));
+    properties.raw(older_property(kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"),
+                                  Bytes{}
+                                      .u32(static_cast<std::uint32_t>(claimed))
+                                      .raw(test::inner_struct_tag("KeyHandleMap")),
+                                  0, static_cast<std::int64_t>(claimed)));
   }
   const Bytes bytes = test::save(kEngine, properties);
 

@@ -135,8 +135,8 @@ TEST(PropertyList, KeysAreNameAndIndexAndAReinsertKeepsTheFirstPosition) {
 TEST(PropertyList, LongListsFindEveryKey) {
   Bytes p;
   for (int i = 0; i < 300; ++i) {
-    p.raw(older_property(kEngine, "P" + std::to_string(i % 150), "IntProperty", {},
-                         Bytes{}.i32(i), static_cast<std::uint32_t>(i / 150)));
+    p.raw(older_property(kEngine, "P" + std::to_string(i % 150), "IntProperty", {}, Bytes{}.i32(i),
+                         static_cast<std::uint32_t>(i / 150)));
   }
   p.raw(older_property(kEngine, "P7", "IntProperty", {}, Bytes{}.i32(-7)));
   Save save = test::read_valid(test::save(kEngine, p));
@@ -190,9 +190,8 @@ TEST(Recovery, ValueThatRunsOutOfInput) {
   // The declared size is not there either: the read fails at the end.
   Bytes truncated = test::header(kEngine).raw(
       older_property(kEngine, "Short", "StrProperty", {}, Bytes{}.i32(100).raw("ab"), 0, 50));
-  EXPECT_EQ(test::failure_text(truncated),
-            "at offset " + std::to_string(truncated.size()) +
-                ": io error: failed to fill whole buffer");
+  EXPECT_EQ(test::failure_text(truncated), "at offset " + std::to_string(truncated.size()) +
+                                               ": io error: failed to fill whole buffer");
 }
 
 TEST(Recovery, UnknownTypeEndsTheRootListButOnlyItsStructInside) {
@@ -212,8 +211,8 @@ TEST(Recovery, UnknownTypeEndsTheRootListButOnlyItsStructInside) {
 }
 
 TEST(Recovery, NestedContainerTypeInAnOlderTagIsATagFailure) {
-  Bytes root = test::header(kEngine).str("A").str("ArrayProperty").u32(4).u32(0).str(
-      "ArrayProperty");
+  Bytes root =
+      test::header(kEngine).str("A").str("ArrayProperty").u32(4).u32(0).str("ArrayProperty");
   auto result = test::read(root);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().error.kind(), SaveReadError::Kind::Other);

@@ -41,8 +41,8 @@ Bytes realistic_save() {
   p.raw(older_property(kEngine, "CodeName", "StrProperty", {}, Bytes{}.str("Seaport")));
   p.raw(older_property(kEngine, "Where", "StructProperty", Bytes{}.str("Vector").guid(0, 0, 0, 0),
                        Bytes{}.f32(1).f32(2).f32(3)));
-  p.raw(older_property(kEngine, "When", "StructProperty",
-                       Bytes{}.str("DateTime").guid(0, 0, 0, 0), Bytes{}.i64(638000000000000000)));
+  p.raw(older_property(kEngine, "When", "StructProperty", Bytes{}.str("DateTime").guid(0, 0, 0, 0),
+                       Bytes{}.i64(638000000000000000)));
   p.raw(older_property(kEngine, "Details", "StructProperty",
                        Bytes{}.str("MapItemDetails").guid(0, 0, 0, 0), details));
   p.raw(older_property(kEngine, "Names", "SetProperty", Bytes{}.str("NameProperty"),
@@ -156,7 +156,14 @@ TEST(Robustness, FileAndSpanGiveTheSameResult) {
 // `depth` struct properties, each holding the next as its nested list.
 Bytes nested_structs(int depth) {
   auto tag = [](std::uint32_t size) {
-    return Bytes{}.str("Level").str("StructProperty").u32(size).u32(0).str("Nested").guid(0, 0, 0, 0).u8(0);
+    return Bytes{}
+        .str("Level")
+        .str("StructProperty")
+        .u32(size)
+        .u32(0)
+        .str("Nested")
+        .guid(0, 0, 0, 0)
+        .u8(0);
   };
   const std::uint32_t none_size = static_cast<std::uint32_t>(test::none().size());
   const std::uint32_t tag_size = static_cast<std::uint32_t>(tag(0).size());

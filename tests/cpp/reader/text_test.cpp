@@ -63,7 +63,9 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
        Text{2, {history::None{"inv"}}}},
       {"Base keeps what its namespace holds after the terminator",
        Bytes{}.u32(0).u8(0).i32(5).raw("ns").u8(0).raw("xy").str("key").str("Source"),
-       Text{0, {test::ref(history::Base{{"ns", test::list<std::uint8_t>({0, 'x', 'y'})}, "key", "Source"})}}},
+       Text{0,
+            {test::ref(
+                history::Base{{"ns", test::list<std::uint8_t>({0, 'x', 'y'})}, "key", "Source"})}}},
       {"ArgumentFormat with no arguments", Bytes{}.u32(0).u8(3).raw(none_text()).u32(0),
        argument_format(none(), {})},
       {"ArgumentFormat whose format is an ArgumentFormat",

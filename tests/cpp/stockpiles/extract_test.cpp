@@ -58,13 +58,17 @@ std::vector<Stockpile> extract_one(const Properties& item) {
   return extract_stockpiles(colonial({item}));
 }
 
-Property items_info(std::initializer_list<Field> lists) { return nested(properties(lists)); }
+Property items_info(std::initializer_list<Field> lists) {
+  return nested(properties(lists));
+}
 
 Properties item(std::string code, Property quantity) {
   return properties({{"CodeName", str(std::move(code))}, {"Quantity", std::move(quantity)}});
 }
 
-Property qty(std::int32_t quantity) { return {prop::Int{quantity}}; }
+Property qty(std::int32_t quantity) {
+  return {prop::Int{quantity}};
+}
 
 TEST(ExtractStockpiles, NoFactionListsOrEmptyOnesYieldNothing) {
   EXPECT_TRUE(extract_stockpiles(Properties{}).empty());
@@ -256,15 +260,17 @@ TEST(ExtractStockpiles, TimestampTruncatesToWholeSecondsThenCountsFromTheEpoch) 
       {"before 1970, whole seconds", kEpochTicks - 86400 * kTicksPerSecond,
        sys_days{1969y / 12 / 31}},
       {"a day in 2024",
-       kEpochTicks + (sys_days{2024y / 3 / 1} + 12h + 34min + 56s - epoch).count() *
-                         kTicksPerSecond + 1234567,
+       kEpochTicks +
+           (sys_days{2024y / 3 / 1} + 12h + 34min + 56s - epoch).count() * kTicksPerSecond +
+           1234567,
        sys_days{2024y / 3 / 1} + 12h + 34min + 56s},
       // Truncating a negative offset toward zero moves it forward in time.
       {"first tick of year 1", 1, sys_days{year{1} / 1 / 1} + 1s},
       {"one and a half seconds into year 1", kTicksPerSecond * 3 / 2,
        sys_days{year{1} / 1 / 1} + 2s},
-      {"far future", (sys_days{9999y / 12 / 31} + 86399s - epoch).count() * kTicksPerSecond +
-                         kEpochTicks + 9999999,
+      {"far future",
+       (sys_days{9999y / 12 / 31} + 86399s - epoch).count() * kTicksPerSecond + kEpochTicks +
+           9999999,
        sys_days{9999y / 12 / 31} + 86399s},
       {"largest tick count", std::numeric_limits<std::int64_t>::max(),
        sys_seconds{seconds{860201606885}}},
@@ -283,9 +289,9 @@ TEST(ExtractStockpiles, TimestampTruncatesToWholeSecondsThenCountsFromTheEpoch) 
 }
 
 TEST(ExtractStockpiles, TimestampIsTheFirstStructEntryNamedLastUpdated) {
-  const std::vector<Stockpile> stockpiles = extract_one(map_item(
-      "Seaport", {{"LastUpdated", {prop::Int64{kEpochTicks + 1}}},
-                  {"LastUpdated", date(kEpochTicks + 10 * kTicksPerSecond), 1}}));
+  const std::vector<Stockpile> stockpiles = extract_one(
+      map_item("Seaport", {{"LastUpdated", {prop::Int64{kEpochTicks + 1}}},
+                           {"LastUpdated", date(kEpochTicks + 10 * kTicksPerSecond), 1}}));
   ASSERT_EQ(stockpiles.size(), 1u);
   EXPECT_EQ(stockpiles[0].timestamp, (Timestamp{sys_days{1970y / 1 / 1} + 10s, 0}));
 }
@@ -388,22 +394,42 @@ TEST(ExtractStockpiles, TechFromTheDetailsValuesOrTheInitialDetails) {
   };
   const Property initial = nested(properties({{"Values", byte_array({7, 8, 9})}}));
   const Case cases[] = {
-      {"details values", "Keep", {{"Values", byte_array({1, 2, 3})}},
-       {{"InitalMapItemDetails", initial}}, {1, 2, 3}},
-      {"empty details values fall back", "Keep", {{"Values", byte_array({})}},
-       {{"InitalMapItemDetails", initial}}, {7, 8, 9}},
-      {"details values of ints fall back", "Keep", {{"Values", int_array({1})}},
-       {{"InitalMapItemDetails", initial}}, {7, 8, 9}},
+      {"details values",
+       "Keep",
+       {{"Values", byte_array({1, 2, 3})}},
+       {{"InitalMapItemDetails", initial}},
+       {1, 2, 3}},
+      {"empty details values fall back",
+       "Keep",
+       {{"Values", byte_array({})}},
+       {{"InitalMapItemDetails", initial}},
+       {7, 8, 9}},
+      {"details values of ints fall back",
+       "Keep",
+       {{"Values", int_array({1})}},
+       {{"InitalMapItemDetails", initial}},
+       {7, 8, 9}},
       {"no details values fall back", "Keep", {}, {{"InitalMapItemDetails", initial}}, {7, 8, 9}},
-      {"first array named Values", "Keep",
+      {"first array named Values",
+       "Keep",
        {{"Values", str("x")}, {"Values", byte_array({4}), 1}, {"Values", byte_array({5}), 2}},
-       {}, {4}},
-      {"initial values not a byte array", "Keep", {{"Values", byte_array({})}},
-       {{"InitalMapItemDetails", nested(properties({{"Values", int_array({1, 2})}}))}}, {}},
-      {"initial details not a nested list", "Keep", {},
-       {{"InitalMapItemDetails", vector2d(1, 2)}}, {}},
-      {"initial values empty", "Keep", {},
-       {{"InitalMapItemDetails", nested(properties({{"Values", byte_array({})}}))}}, {}},
+       {},
+       {4}},
+      {"initial values not a byte array",
+       "Keep",
+       {{"Values", byte_array({})}},
+       {{"InitalMapItemDetails", nested(properties({{"Values", int_array({1, 2})}}))}},
+       {}},
+      {"initial details not a nested list",
+       "Keep",
+       {},
+       {{"InitalMapItemDetails", vector2d(1, 2)}},
+       {}},
+      {"initial values empty",
+       "Keep",
+       {},
+       {{"InitalMapItemDetails", nested(properties({{"Values", byte_array({})}}))}},
+       {}},
       {"no levels anywhere", "Keep", {}, {}, {}},
       {"type without layout", "Seaport", {{"Values", byte_array({1, 2, 3})}}, {}, {}},
   };
@@ -492,9 +518,9 @@ TEST(ReadItems, SixListsInTableOrderEachSortedStablyByQuantity) {
       {"Other", list_array({item("x", qty(50))})},
   }));
   const std::vector<StockpileItem> expected = {
-      {"b", 9, false},  {"a", 5, false}, {"c", 5, false}, {"e", 5, false},
+      {"b", 9, false},  {"a", 5, false},   {"c", 5, false},  {"e", 5, false},
       {"d", -3, false}, {"c2", 100, true}, {"c1", -1, true}, {"v", 4, false},
-      {"vc", 3, true},  {"s", 2, false}, {"sc", 1, true},
+      {"vc", 3, true},  {"s", 2, false},   {"sc", 1, true},
   };
   EXPECT_EQ(read_items(info), expected);
 }

@@ -38,26 +38,54 @@ void* allocate_or_throw(void* p) {
 // Every form of the global operators is replaced, so that each allocation and
 // its release go through the same pair (malloc and free) whichever form the
 // library uses.
-void* operator new(std::size_t size) { return allocate_or_throw(allocate(size)); }
-void* operator new[](std::size_t size) { return allocate_or_throw(allocate(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new(std::size_t size) {
+  return allocate_or_throw(allocate(size));
+}
+void* operator new[](std::size_t size) {
+  return allocate_or_throw(allocate(size));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
   return allocate_or_throw(allocate_aligned(size, alignment));
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return allocate_or_throw(allocate_aligned(size, alignment));
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 
 namespace stockrill::test {
 
@@ -66,8 +94,14 @@ AllocationProbe::AllocationProbe() {
   total_size = 0;
   probing = true;
 }
-AllocationProbe::~AllocationProbe() { probing = false; }
-std::size_t AllocationProbe::largest() const { return largest_size.load(); }
-std::size_t AllocationProbe::total() const { return total_size.load(); }
+AllocationProbe::~AllocationProbe() {
+  probing = false;
+}
+std::size_t AllocationProbe::largest() const {
+  return largest_size.load();
+}
+std::size_t AllocationProbe::total() const {
+  return total_size.load();
+}
 
 }  // namespace stockrill::test

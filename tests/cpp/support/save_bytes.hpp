@@ -141,7 +141,9 @@ inline Bytes newer_property(std::string_view name, const TypeNode& type, const B
   return b.raw(value);
 }
 
-inline Bytes none() { return Bytes{}.str("None"); }
+inline Bytes none() {
+  return Bytes{}.str("None");
+}
 
 // A whole save: header, the given properties, the end marker and four zero bytes.
 inline Bytes save(Engine engine, const Bytes& properties) {
