@@ -71,10 +71,16 @@ std::error_code write_console(HANDLE console, std::string_view text) {
   return {};
 }
 #else
-std::error_code errno_code() { return {errno, std::generic_category()}; }
+std::error_code errno_code() {
+  return {errno, std::generic_category()};
+}
 
-long read_some(void* buffer, std::size_t size) { return ::read(input_fd, buffer, size); }
-long write_some(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+long read_some(void* buffer, std::size_t size) {
+  return ::read(input_fd, buffer, size);
+}
+long write_some(int fd, const void* buffer, std::size_t size) {
+  return ::write(fd, buffer, size);
+}
 #endif
 
 // The error of a failed write; empty once the whole text is written.
@@ -134,6 +140,8 @@ void write_standard_error(std::string_view text) {
   [[maybe_unused]] const std::error_code error = write_all(error_fd, text);
 }
 
-bool standard_output_closed() { return output_closed; }
+bool standard_output_closed() {
+  return output_closed;
+}
 
 }  // namespace stockrill
