@@ -117,9 +117,7 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
     const long count = read_some(block.data(), block.size());
     if (count > 0) {
       input.insert(input.end(), block.begin(), block.begin() + count);
-    } else if (count == 0) {
-      return input;
-    } else if (errno == EBADF) {
+    } else if (count == 0 || errno == EBADF) {
       return input;
     } else if (errno != EINTR) {
       return std::unexpected(CliError{errno_code().message()});
