@@ -88,7 +88,7 @@ class TempDir {
   }
 
   fs::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const fs::path path = path_ / name;
+    fs::path path = path_ / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
