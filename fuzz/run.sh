@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang and runs each for SECONDS (default 60) over a
-# corpus seeded with example saves in both tag forms and, when the shared folder
-# is there, the small real saves: first the save reader alone, then the whole
-# parse pipeline with its JSON output. Fails on any finding; the input that
-# caused it is left in build/fuzz/findings/.
+# Builds the fuzzers with clang and runs each for SECONDS (default 60): first the
+# save reader alone, then the whole parse pipeline with its JSON output, both
+# over a corpus seeded with example saves in both tag forms and, when the shared
+# folder is there, the small real saves; then the item-catalogue reader over a
+# corpus seeded with the example catalogue, with a dictionary of its member names
+# and JSON tokens. Fails on any finding; the input that caused it is left in
+# build/fuzz/findings/.
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -20,7 +22,7 @@ build=build/fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++ -l:libstdc++.so.6" \
   -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer
+cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
@@ -40,7 +42,16 @@ if [[ ! -f $corpus/seed-older.sav ]]; then
   fi
 fi
 
-for fuzzer in read_save parse_bytes; do
-  "$build/fuzz/${fuzzer}_fuzzer" "$corpus" -max_len=65536 -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$fuzzer-"
-done
+catalog_corpus=$build/corpus-catalog
+mkdir -p "$catalog_corpus"
+cp examples/catalog.json "$catalog_corpus/seed-example.json"
+
+fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
+  local name=$1 corpus=$2
+  shift 2
+  "$build/fuzz/${name}_fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$@"
+}
+fuzz read_save "$corpus" -max_len=65536
+fuzz parse_bytes "$corpus" -max_len=65536
+fuzz catalog "$catalog_corpus" -max_len=8192 -dict=fuzz/catalog.dict

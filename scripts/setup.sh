@@ -9,6 +9,7 @@ debian_packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libcli11-dev libuv1-dev
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev libbenchmark-dev
+  clang-format-16 clang-tidy-16
   g++-mingw-w64-x86-64-posix dpkg-dev wine wine64
 )
 

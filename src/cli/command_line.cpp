@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "cli/command_arguments.hpp"
-#include "format/text_encoding.hpp"
 #include "format/table_writer.hpp"
+#include "format/text_encoding.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/totals.hpp"
 
@@ -32,8 +32,7 @@ const CLI::Validator path_text(
 // CLI11 flags keep the last of repeated occurrences; here every option is given at most once.
 CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& value,
                       const std::string& help) {
-  return command.add_flag(names, value, help)
-      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  return command.add_flag(names, value, help)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
 CLI::Option* add_text_option(CLI::App& command, const std::string& name,
@@ -110,7 +109,9 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
       ->check(path_text);
 }
 
-bool takes_no_value(const CLI::Option& option) { return option.get_items_expected_max() == 0; }
+bool takes_no_value(const CLI::Option& option) {
+  return option.get_items_expected_max() == 0;
+}
 
 std::string name_of(const CLI::App& command, const CLI::App& program) {
   if (&command == &program) return std::string(program_name);

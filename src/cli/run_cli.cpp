@@ -56,16 +56,15 @@ Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>&
 
 std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
   CommandLine command_line;
-  return std::visit(
-      Overloaded{
-          [](const ParseArgs& args) { return run_parse(args); },
-          [](const TotalsArgs& args) { return run_totals(args); },
-          [](const WatchArgs& args) { return run_watch(args); },
-          [](const VersionArgs&) {
-            return write_standard_output(std::string(version_line) + "\n");
-          },
-      },
-      parse_or_exit(command_line, argv));
+  return std::visit(Overloaded{
+                        [](const ParseArgs& args) { return run_parse(args); },
+                        [](const TotalsArgs& args) { return run_totals(args); },
+                        [](const WatchArgs& args) { return run_watch(args); },
+                        [](const VersionArgs&) {
+                          return write_standard_output(std::string(version_line) + "\n");
+                        },
+                    },
+                    parse_or_exit(command_line, argv));
 }
 
 int run_command(const std::vector<std::string>& argv) {

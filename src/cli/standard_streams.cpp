@@ -72,10 +72,16 @@ std::error_code write_console(HANDLE console, std::string_view text) {
   return {};
 }
 #else
-std::error_code errno_code() { return {errno, std::generic_category()}; }
+std::error_code errno_code() {
+  return {errno, std::generic_category()};
+}
 
-long read_some(void* buffer, std::size_t size) { return ::read(input_fd, buffer, size); }
-long write_some(int fd, const void* buffer, std::size_t size) { return ::write(fd, buffer, size); }
+long read_some(void* buffer, std::size_t size) {
+  return ::read(input_fd, buffer, size);
+}
+long write_some(int fd, const void* buffer, std::size_t size) {
+  return ::write(fd, buffer, size);
+}
 #endif
 
 // The error of a failed write; empty once the whole text is written.
@@ -120,9 +126,7 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
     const long count = read_some(block.data(), block.size());
     if (count > 0) {
       input.insert(input.end(), block.begin(), block.begin() + count);
-    } else if (count == 0) {
-      return input;
-    } else if (errno == EBADF) {
+    } else if (count == 0 || errno == EBADF) {
       return input;
     } else if (errno != EINTR) {
       return std::unexpected(CliError{errno_code().message()});
@@ -160,6 +164,8 @@ void write_standard_error(std::string_view text) {
   [[maybe_unused]] const std::error_code error = write_all(error_fd, text);
 }
 
-bool standard_output_closed() { return output_closed; }
+bool standard_output_closed() {
+  return output_closed;
+}
 
 }  // namespace stockrill

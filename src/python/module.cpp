@@ -39,7 +39,9 @@ using Ref = std::unique_ptr<PyObject, Release>;
 // Raised for a C++ exception that reaches a function boundary. Created once, kept for the process.
 PyObject* panic_exception = nullptr;
 
-Py_ssize_t py_size(std::string_view text) { return static_cast<Py_ssize_t>(text.size()); }
+Py_ssize_t py_size(std::string_view text) {
+  return static_cast<Py_ssize_t>(text.size());
+}
 
 // Raises `type` with a message that stayed a native string until now. Returns null so that a
 // function can `return raise(...)`.
@@ -217,14 +219,10 @@ struct BoundArguments {
 // `format` names the function for the binding errors, "O|$OOOOOO:parse_save".
 bool bind_arguments(PyObject* args, PyObject* kwargs, const char* format, const char* source_name,
                     BoundArguments& out) {
-  char* keywords[] = {const_cast<char*>(source_name),
-                      const_cast<char*>("public"),
-                      const_cast<char*>("reserves"),
-                      const_cast<char*>("hex"),
-                      const_cast<char*>("stockpile_type"),
-                      const_cast<char*>("faction"),
-                      const_cast<char*>("with_items"),
-                      nullptr};
+  char* keywords[] = {const_cast<char*>(source_name),      const_cast<char*>("public"),
+                      const_cast<char*>("reserves"),       const_cast<char*>("hex"),
+                      const_cast<char*>("stockpile_type"), const_cast<char*>("faction"),
+                      const_cast<char*>("with_items"),     nullptr};
   return PyArg_ParseTupleAndKeywords(args, kwargs, format, keywords, &out.source, &out.public_,
                                      &out.reserves, &out.hex, &out.stockpile_type, &out.faction,
                                      &out.with_items) != 0;
@@ -370,15 +368,15 @@ PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
 // ---------------------------------------------------------------------------------------------
 // Docstrings. The first line and "--" give CPython the text signature that inspect reads.
 
-#define STOCKRILL_FILTER_ARGS_DOC                                                    \
-  "    public: Only return public stockpiles (non-reserve)\n"                        \
-  "    reserves: Only return reserve stockpiles\n"                                   \
-  "    hex: Filter by hex name (e.g., \"TerminusHex\")\n"                            \
-  "    stockpile_type: Filter by stockpile type (e.g., \"Seaport\")\n"               \
-  "    faction: Filter by faction: C/Colonial or W/Warden (case-insensitive)\n"      \
-  "    with_items: Only return stockpiles with items\n"                              \
-  "\n"                                                                               \
-  "Returns:\n"                                                                       \
+#define STOCKRILL_FILTER_ARGS_DOC                                               \
+  "    public: Only return public stockpiles (non-reserve)\n"                   \
+  "    reserves: Only return reserve stockpiles\n"                              \
+  "    hex: Filter by hex name (e.g., \"TerminusHex\")\n"                       \
+  "    stockpile_type: Filter by stockpile type (e.g., \"Seaport\")\n"          \
+  "    faction: Filter by faction: C/Colonial or W/Warden (case-insensitive)\n" \
+  "    with_items: Only return stockpiles with items\n"                         \
+  "\n"                                                                          \
+  "Returns:\n"                                                                  \
   "    List of stockpile dictionaries"
 
 constexpr const char* parse_save_doc =

@@ -19,8 +19,9 @@ struct FileCloser {
 
 std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
     std::expected<Save, SaveReadFailure> save) {
-  if (!save) return std::unexpected(StockpileError{StockpileError::Kind::ParseError,
-                                                   save.error().to_string()});
+  if (!save)
+    return std::unexpected(
+        StockpileError{StockpileError::Kind::ParseError, save.error().to_string()});
   return extract_stockpiles(save->properties);
 }
 

@@ -52,10 +52,22 @@ inline constexpr std::size_t tech_slot_count = std::to_underlying(TechSlot::Fort
 
 // Indexed by slot number; these are also the JSON member names.
 inline constexpr std::array tech_slot_names = std::to_array<std::string_view>({
-    "ProvisionalGarrison", "SmallGarrison", "LargeGarrison",     "T1Garrison",
-    "T2Garrison",          "T3Garrison",    "ArtilleryGarrison", "T1SupportBunkers",
-    "T3SupportBunkers",    "Deployment",    "AdvancedBunkers",   "RadioStation",
-    "ArtilleryShelter",    "Industry",      "OccupiedTown",      "Fortifications",
+    "ProvisionalGarrison",
+    "SmallGarrison",
+    "LargeGarrison",
+    "T1Garrison",
+    "T2Garrison",
+    "T3Garrison",
+    "ArtilleryGarrison",
+    "T1SupportBunkers",
+    "T3SupportBunkers",
+    "Deployment",
+    "AdvancedBunkers",
+    "RadioStation",
+    "ArtilleryShelter",
+    "Industry",
+    "OccupiedTown",
+    "Fortifications",
 });
 static_assert(names_every_enumerator<TechSlot::Fortifications>(tech_slot_names));
 

@@ -16,7 +16,9 @@
 namespace stockrill {
 namespace {
 
-std::string uv_message(int status) { return uv_strerror(status); }
+std::string uv_message(int status) {
+  return uv_strerror(status);
+}
 
 // libuv takes and gives paths in UTF-8 on every platform.
 std::string to_uv_path(const std::filesystem::path& path) {
@@ -378,8 +380,8 @@ DirectoryNotifier::DirectoryNotifier(DirectoryNotifier&&) noexcept = default;
 DirectoryNotifier& DirectoryNotifier::operator=(DirectoryNotifier&&) noexcept = default;
 DirectoryNotifier::~DirectoryNotifier() = default;
 
-std::expected<DirectoryNotifier, std::string> DirectoryNotifier::create(
-    std::uint64_t debounce_ms, Sender<WatchBatch> sender) {
+std::expected<DirectoryNotifier, std::string> DirectoryNotifier::create(std::uint64_t debounce_ms,
+                                                                        Sender<WatchBatch> sender) {
   auto loop = std::make_unique<Loop>(debounce_ms, std::move(sender));
   if (auto started = loop->start(); !started) return std::unexpected(std::move(started.error()));
   return DirectoryNotifier(std::move(loop));

@@ -61,7 +61,9 @@ void on_interrupt(int) {
   errno = saved_errno;
 }
 
-std::string system_message(int error) { return std::generic_category().message(error); }
+std::string system_message(int error) {
+  return std::generic_category().message(error);
+}
 
 void run_actions(int read_end, const std::function<void()>& action) {
   std::array<char, 64> bytes{};

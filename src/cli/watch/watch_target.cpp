@@ -20,7 +20,9 @@ std::vector<path> components_of(const path& file) {
   return parts;
 }
 
-bool is_root(const path& part) { return part.has_root_name() || part.has_root_directory(); }
+bool is_root(const path& part) {
+  return part.has_root_name() || part.has_root_directory();
+}
 
 }  // namespace
 

@@ -9,8 +9,8 @@ namespace stockrill {
 // or `file` itself when it has no parent (a root). Relative paths stay relative.
 std::filesystem::path watch_target(const std::filesystem::path& file);
 
-// The final component of `path` when that is a name; absent for a root and for a path ending
+// The final component of `file` when that is a name; absent for a root and for a path ending
 // in ".." or made of "." alone. Trailing separators and "." components are passed over.
-std::optional<std::filesystem::path> final_name(const std::filesystem::path& path);
+std::optional<std::filesystem::path> final_name(const std::filesystem::path& file);
 
 }  // namespace stockrill

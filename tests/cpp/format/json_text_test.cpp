@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -74,10 +74,11 @@ TEST(JsonNumber, RandomDoublesReadBackToTheSameBits) {
     const auto value = std::bit_cast<double>(bits);
     if (!std::isfinite(value)) continue;
     const std::string text = number_text(value);
-    double back = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
-    ASSERT_EQ(result.ec, std::errc()) << text;
-    ASSERT_EQ(result.ptr, text.data() + text.size()) << text;
+    // strtod rather than from_chars, which libc++ 16 (the library of the static checks) lacks
+    // for floating point; glibc's strtod rounds correctly.
+    char* end = nullptr;
+    const double back = std::strtod(text.c_str(), &end);
+    ASSERT_EQ(end, text.data() + text.size()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(back), bits) << text;
     // Integral values in fixed notation keep a point so that readers take them as floats.
     ASSERT_NE(text.find_first_of(".e"), std::string::npos) << text;

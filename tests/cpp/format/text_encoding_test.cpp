@@ -31,25 +31,31 @@ TEST(Utf8, ValidatesWellFormedSequencesOnly) {
   for (const Case& c : std::vector<Case>{
            {"", true},
            {"plain", true},
-           {"\xC3\xA9", true},                  // U+00E9
-           {"\xE2\x82\xAC", true},              // U+20AC
-           {"\xF0\x9F\x98\x80", true},          // U+1F600
-           {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
-           {"\x80", false},                     // stray continuation byte
-           {"\xC0\x80", false},                 // overlong NUL
-           {"\xE0\x9F\xBF", false},             // overlong three-byte form
-           {"\xED\xA0\x80", false},             // surrogate U+D800
-           {"\xF4\x90\x80\x80", false},         // above U+10FFFF
-           {"\xE2\x82", false},                 // truncated
-           {"\xF8\x88\x80\x80\x80", false},     // five-byte form
+           {"\xC3\xA9", true},               // U+00E9
+           {"\xE2\x82\xAC", true},           // U+20AC
+           {"\xF0\x9F\x98\x80", true},       // U+1F600
+           {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+           {"\x80", false},                  // stray continuation byte
+           {"\xC0\x80", false},              // overlong NUL
+           {"\xE0\x9F\xBF", false},          // overlong three-byte form
+           {"\xED\xA0\x80", false},          // surrogate U+D800
+           {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+           {"\xE2\x82", false},              // truncated
+           {"\xF8\x88\x80\x80\x80", false},  // five-byte form
        }) {
     EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(c.text);
   }
 }
 
 TEST(Utf8, LossyDecodingReplacesEachMaximalInvalidSubpart) {
-  EXPECT_EQ(lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(lossy("\xE2\x82" "x"), "\xEF\xBF\xBD" "x");
+  EXPECT_EQ(lossy("a\xFF"
+                  "b"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(lossy("\xE2\x82"
+                  "x"),
+            "\xEF\xBF\xBD"
+            "x");
   EXPECT_EQ(lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(lossy("\xC3\xA9"), "\xC3\xA9");
 }
@@ -64,7 +70,9 @@ TEST(Utf8, EncodesCodePointsAndUtf16) {
   const std::array<std::uint8_t, 6> pair_and_a = {0x3D, 0xD8, 0x00, 0xDE, 0x41, 0x00};
   std::string utf8;
   ASSERT_TRUE(append_utf16le(utf8, pair_and_a.data(), 3));
-  EXPECT_EQ(utf8, "\xF0\x9F\x98\x80" "A");
+  EXPECT_EQ(utf8,
+            "\xF0\x9F\x98\x80"
+            "A");
 
   const std::array<std::uint8_t, 4> lone_high = {0x3D, 0xD8, 0x41, 0x00};
   EXPECT_FALSE(append_utf16le(utf8, lone_high.data(), 2));

@@ -97,6 +97,7 @@ const FilterCase filter_cases[] = {
 
 std::vector<std::string> names(const std::vector<Stockpile>& stockpiles) {
   std::vector<std::string> result;
+  result.reserve(stockpiles.size());
   for (const Stockpile& stockpile : stockpiles) result.push_back(stockpile.name);
   return result;
 }

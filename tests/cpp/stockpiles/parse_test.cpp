@@ -38,7 +38,9 @@ Bytes struct_property(std::string_view name, std::string_view struct_name, const
 }
 
 // Properties followed by the end marker, as a nested list is stored.
-Bytes nested_list(const Bytes& properties) { return Bytes{}.raw(properties).raw(test::none()); }
+Bytes nested_list(const Bytes& properties) {
+  return Bytes{}.raw(properties).raw(test::none());
+}
 
 // An array of nested lists: count, the inner tag naming the struct, then the elements.
 Bytes list_array_property(std::string_view name, std::string_view struct_name,
@@ -51,23 +53,21 @@ Bytes list_array_property(std::string_view name, std::string_view struct_name,
                                 Bytes{}.str(struct_name).guid(0, 0, 0, 0), Bytes{}, 0,
                                 static_cast<std::int64_t>(all.size())))
       .raw(all);
-  return test::older_property(kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"),
-                              value);
+  return test::older_property(kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"), value);
 }
 
 // A save holding one Colonial seaport with three rifles.
 std::vector<std::uint8_t> seaport_save() {
-  const Bytes rifle = nested_list(Bytes{}.raw(str_property("CodeName", "Rifle"))
-                                      .raw(int_property("Quantity", 3)));
+  const Bytes rifle =
+      nested_list(Bytes{}.raw(str_property("CodeName", "Rifle")).raw(int_property("Quantity", 3)));
   const Bytes info = nested_list(list_array_property("Items", "ItemInfo", {rifle}));
   const Bytes details = nested_list(struct_property("StockpileInfo", "StockpileInfo", info));
-  const Bytes seaport =
-      nested_list(Bytes{}
-                      .raw(str_property("CodeName", "Seaport"))
-                      .raw(str_property("MapId", "World::TerminusHex"))
-                      .raw(struct_property("LastUpdated", "DateTime",
-                                           Bytes{}.i64(621355968000000000)))
-                      .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
+  const Bytes seaport = nested_list(
+      Bytes{}
+          .raw(str_property("CodeName", "Seaport"))
+          .raw(str_property("MapId", "World::TerminusHex"))
+          .raw(struct_property("LastUpdated", "DateTime", Bytes{}.i64(621355968000000000)))
+          .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
   return test::save(kEngine, list_array_property("PinnedMapToolTipsC", "MapItem", {seaport}))
       .data();
 }
@@ -88,7 +88,7 @@ class TempDir {
   }
 
   fs::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const fs::path path = path_ / name;
+    fs::path path = path_ / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));

@@ -45,17 +45,22 @@ const DiffCase diff_cases[] = {
     {"quantity", changed(rifles, [](Stockpile& s) { s.items[0].quantity = 11; }), true, true},
     {"crated flag", changed(rifles, [](Stockpile& s) { s.items[1].crated = false; }), true, true},
     {"item code", changed(rifles, [](Stockpile& s) { s.items[0].code = "RifleC"; }), true, true},
-    {"item added", changed(rifles, [](Stockpile& s) { s.items.push_back({"Shirts", 1, true}); }),
+    {"item added",
+     changed(rifles,
+             [](Stockpile& s) {
+               s.items.push_back({"Shirts", 1, true});
+             }),
      true, true},
     {"items reordered", changed(rifles, [](Stockpile& s) { std::swap(s.items[0], s.items[1]); }),
      true, true},
     {"tech only", changed(rifles, [](Stockpile& s) { s.tech = Tech{}; }), true, false},
     {"time stamp only", changed(rifles, [](Stockpile& s) { s.timestamp = later; }), true, false},
-    {"errors instead of a time stamp", changed(rifles,
-                                               [](Stockpile& s) {
-                                                 s.timestamp.reset();
-                                                 s.errors = std::vector<std::string>{"bad"};
-                                               }),
+    {"errors instead of a time stamp",
+     changed(rifles,
+             [](Stockpile& s) {
+               s.timestamp.reset();
+               s.errors = std::vector<std::string>{"bad"};
+             }),
      true, false},
     {"coordinates within the key's rounding",
      changed(rifles, [](Stockpile& s) { s.coords->x += 1e-9; }), true, false},

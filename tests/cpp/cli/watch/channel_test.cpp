@@ -64,6 +64,7 @@ TEST(Channel, CollectsEverythingFromManyProducersInEachProducersOrder) {
   constexpr int per_producer = 2000;
   auto [sender, receiver] = make_channel<std::pair<int, int>>();
   std::vector<std::thread> threads;
+  threads.reserve(producers);
   for (int producer = 0; producer < producers; ++producer) {
     threads.emplace_back([producer, own = sender]() mutable {
       for (int i = 0; i < per_producer; ++i) own.send({producer, i});

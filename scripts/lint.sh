@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Checks every C++ file of the tree (src, tests/cpp, fuzz, bench) against the style in
+# .clang-format, then runs the checks in .clang-tidy over every source file of the build.
+# Fails on any formatting difference or finding, after running both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+status=0
+
+mapfile -t files < <(find src tests/cpp fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
+clang-format-16 --dry-run -Werror "${files[@]}" || status=1
+
+# clang-tidy 16 cannot parse std::expected from GCC 12's libstdc++ (clang 16 does not announce
+# the level of concepts that <expected> asks for), so the compile database is configured with
+# clang 16 and libc++, as the fuzz build is. Configuring writes the database; nothing is built.
+# The benchmark and the Python module are configured too, so that every source file is checked.
+build=build/lint
+CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+  -DSTOCKRILL_BENCH=ON -DSTOCKRILL_PYTHON=ON >/dev/null
+run-clang-tidy-16 -p "$build" -j "$(nproc)" -quiet || status=1
+
+exit "$status"
