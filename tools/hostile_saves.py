@@ -1,5 +1,6 @@
 """Writes hostile saves: valid-enough GVAS files whose shapes cost a reader time
-or memory out of proportion to their size, for the benchmark's hostile section.
+or memory out of proportion to their size, for the benchmark's hostile section
+and the hostile-input tests (tests/hostile).
 
     python tools/hostile_saves.py OUT_DIR [--scales 1,4]
 
@@ -16,7 +17,9 @@ its input takes about N times as long and as much memory at scale N as at 1.
 - amplification: small elements that a tree stores in many times their bytes
   (bytes in a map, texts, strings), and many bytes after the root list.
 - shared records: one map item with a long hex and many empty reserves, each of
-  which is a record that prints the hex.
+  which is a record that prints the hex. In `shapes` the reserves are few, so the
+  document stays about three times the save; with many, a save of half a megabyte
+  makes a document of gigabytes.
 """
 
 from __future__ import annotations
@@ -141,6 +144,7 @@ def shapes(scale: int) -> Dict[str, Callable[[], bytes]]:
         "text-array": lambda: text_array(10 * MB * scale),
         "string-array": lambda: string_array(10 * MB * scale),
         "bytes-after-root": lambda: bytes_after_root(10 * MB * scale),
+        "shared-records": lambda: shared_records(1_000_000 * scale, 8),
     }
 
 
