@@ -15,9 +15,10 @@ namespace stockrill {
 std::expected<void, CliError> run_cli(const std::vector<std::string>& argv);
 
 // Runs the command line and reports a failed command: "Error: {message}" on standard error and
-// status 1. Running out of memory is such a failure, "Error: out of memory". When standard output was closed (the reader of the output went away, as in
-// `stockrill parse big.sav | head -c 10`), the run ends quietly with status 1, since nobody is
-// left to want the output. Returns the exit status, 0 for success.
+// status 1. Running out of memory is such a failure, "Error: out of memory". When standard output
+// was closed (the reader of the output went away, as in `stockrill parse big.sav | head -c 10`),
+// the run ends quietly with status 1, since nobody is left to want the output. Returns the exit
+// status, 0 for success.
 int run_command(const std::vector<std::string>& argv);
 
 }  // namespace stockrill

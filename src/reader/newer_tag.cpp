@@ -101,7 +101,7 @@ PropertyTagDataFull convert_type_name(const TypeName& type, std::uint8_t flags, 
         struct_type_from_path(qualified_name(type.parameters[0], arena),
                               (flags & tag_flags::kBinaryOrNativeSerialize) != 0);
     FGuid id = type.parameters.size() == 2 ? parse_guid(type.parameters[1]) : FGuid{};
-    return {tag::Struct{std::move(struct_type), id}};
+    return {tag::Struct{struct_type, id}};
   }
   std::optional<PropertyType> plain = property_type_from_name(name);
   if (!plain) throw SaveReadError(SaveReadError::Kind::UnknownPropertyType, std::string(name));

@@ -24,7 +24,7 @@ PropertyTagDataFull element_data(PropertyType type, StructType struct_type) {
     case PropertyType::EnumProperty:
       return {tag::Enum{}};
     case PropertyType::StructProperty:
-      return {tag::Struct{std::move(struct_type), FGuid{}}};
+      return {tag::Struct{struct_type, FGuid{}}};
     case PropertyType::ArrayProperty:
     case PropertyType::SetProperty:
     case PropertyType::MapProperty:
@@ -49,7 +49,7 @@ PropertyTagDataFull read_data(ReadContext& context, PropertyType type) {
       return {tag::Enum{context.read_string_view(), std::nullopt}};
     case PropertyType::StructProperty: {
       StructType struct_type = struct_type_from_name(context.read_string_view());
-      return {tag::Struct{std::move(struct_type), context.read_guid()}};
+      return {tag::Struct{struct_type, context.read_guid()}};
     }
     case PropertyType::ArrayProperty:
       return {tag::Array{element_data(read_type(context), StructType::property_list())}};

@@ -46,12 +46,12 @@ SoftObjectPath read_soft_object_path(ReadContext& context) {
     path.package_name = context.read_string_view();
     path.asset_name = context.read_string_view();
     path.sub_path = read_trailing_string(context);
-    return {std::move(path)};
+    return {path};
   }
   SoftObjectPath::Older path;
   path.asset_path_name = context.read_string_view();
   path.sub_path = context.read_string_view();
-  return {std::move(path)};
+  return {path};
 }
 
 StructValue read_struct_value(ReadContext& context, const StructType& type) {

@@ -103,7 +103,9 @@ const EscapeCase escape_cases[] = {
     // Long runs are scanned eight bytes at a time: escapes in every position of a block.
     {"0123456789abcdef\"", R"("0123456789abcdef\"")"},
     {"01234567\\89abcdef", R"("01234567\\89abcdef")"},
-    {"0123456\x1f" "89abcdefgh", R"("0123456\u001f89abcdefgh")"},
+    {"0123456\x1f"
+     "89abcdefgh",
+     R"("0123456\u001f89abcdefgh")"},
     {"\x7f\x80\xff !#[]~\x20\x21\x5b\x5d", "\"\x7f\x80\xff !#[]~ ![]\""},
 };
 

@@ -49,8 +49,8 @@ TEST(ReadString, DecodesAndConsumesTheStatedLength) {
 }
 
 TEST(ReadString, UnpairedSurrogateIsAnOrderlyError) {
-  for (Bytes bytes : {Bytes{}.i32(-2).u16(0xD800).u16(0), Bytes{}.i32(-2).u16(0xDC00).u16(0),
-                      Bytes{}.i32(-3).u16(0xD800).u16('a').u16(0)}) {
+  for (const Bytes& bytes : {Bytes{}.i32(-2).u16(0xD800).u16(0), Bytes{}.i32(-2).u16(0xDC00).u16(0),
+                             Bytes{}.i32(-3).u16(0xD800).u16('a').u16(0)}) {
     ReadContext context = context_over(bytes);
     try {
       context.read_string();
@@ -62,7 +62,8 @@ TEST(ReadString, UnpairedSurrogateIsAnOrderlyError) {
 }
 
 TEST(ReadString, LengthBeyondTheInputFailsAtItsEnd) {
-  for (Bytes bytes : {Bytes{}.i32(0x7FFFFFFF).raw("abc"), Bytes{}.i32(INT32_MIN).raw("abcd")}) {
+  for (const Bytes& bytes :
+       {Bytes{}.i32(0x7FFFFFFF).raw("abc"), Bytes{}.i32(INT32_MIN).raw("abcd")}) {
     ReadContext context = context_over(bytes);
     try {
       context.read_string();

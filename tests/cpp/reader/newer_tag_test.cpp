@@ -26,7 +26,7 @@ TypeNode struct_node(std::string name, std::string package = "/Script/CoreUObjec
 const TypeNode kInt = node("IntProperty");
 
 PropertyTagDataFull struct_data(StructType type, FGuid id = {}) {
-  return {tag::Struct{std::move(type), id}};
+  return {tag::Struct{type, id}};
 }
 PropertyTagDataFull other(PropertyType type) {
   return {tag::Other{type}};

@@ -340,8 +340,8 @@ TEST(TrailingString, KeepsWhatFollowsTheTerminator) {
 }
 
 TEST(TrailingString, InvalidTextIsAnOrderlyError) {
-  for (Bytes bytes : {Bytes{}.i32(3).raw("a").u8(0xFF).u8(0), Bytes{}.i32(-2).u16(0xD800).u16(0),
-                      Bytes{}.i32(-1).u16(0xDC00)}) {
+  for (const Bytes& bytes : {Bytes{}.i32(3).raw("a").u8(0xFF).u8(0),
+                             Bytes{}.i32(-2).u16(0xD800).u16(0), Bytes{}.i32(-1).u16(0xDC00)}) {
     ReadContext context(std::span(bytes.data()));
     try {
       read_trailing_string(context);

@@ -42,8 +42,8 @@ Properties with(const Properties& list, const std::vector<Field>& fields) {
 }
 
 // A map item with a type, a valid time stamp and empty details: one public stockpile.
-Properties map_item(std::string type, const std::vector<Field>& more = {}) {
-  return with(properties({{"CodeName", str(std::move(type))},
+Properties map_item(std::string_view type, const std::vector<Field>& more = {}) {
+  return with(properties({{"CodeName", str(type)},
                           {"LastUpdated", date(kEpochTicks)},
                           {"RecentMapItemDetails", nested({})}}),
               more);
@@ -62,8 +62,8 @@ Property items_info(std::initializer_list<Field> lists) {
   return nested(properties(lists));
 }
 
-Properties item(std::string code, Property quantity) {
-  return properties({{"CodeName", str(std::move(code))}, {"Quantity", std::move(quantity)}});
+Properties item(std::string_view code, const Property& quantity) {
+  return properties({{"CodeName", str(code)}, {"Quantity", quantity}});
 }
 
 Property qty(std::int32_t quantity) {
