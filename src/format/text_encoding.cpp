@@ -1,7 +1,5 @@
 #include "format/text_encoding.hpp"
 
-#include <cstring>
-
 namespace stockrill {
 
 namespace {
@@ -43,19 +41,6 @@ std::size_t valid_sequence(const std::uint8_t* p, std::size_t size, std::size_t&
 }
 
 }  // namespace
-
-bool is_ascii(const std::uint8_t* bytes, std::size_t size) {
-  // Eight bytes at a time: any top bit set in the word means a non-ASCII byte.
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  std::uint8_t any = 0;
-  for (; i < size; ++i) any |= bytes[i];
-  return any < 0x80;
-}
 
 void append_utf8_lossy(std::string& out, const std::uint8_t* bytes, std::size_t size) {
   std::size_t i = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/text_encoding.hpp"
 #include "reader/arena.hpp"
 #include "reader/fguid.hpp"
 #include "reader/nesting.hpp"
@@ -108,7 +109,7 @@ class ReadContext {
       const auto size = static_cast<std::size_t>(length);
       const std::uint8_t* bytes = reader.take(size);
       // The common case: ASCII text ending in its terminator.
-      if (bytes[size - 1] == 0 && is_plain_ascii(bytes, size - 1)) {
+      if (bytes[size - 1] == 0 && is_ascii_without_zero(bytes, size - 1)) {
         return {reinterpret_cast<const char*>(bytes), size - 1};
       }
       return stored_text(bytes, size);
@@ -142,21 +143,6 @@ class ReadContext {
     bool large_coordinates = false;
     bool newer_soft_paths = false;
   };
-  // True when no byte is zero or has its top bit set, eight bytes at a time.
-  static bool is_plain_ascii(const std::uint8_t* bytes, std::size_t size) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kTops = 0x8080808080808080ull;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (((word | ((word - kOnes) & ~word)) & kTops) != 0) return false;
-    }
-    for (; i < size; ++i) {
-      if (bytes[i] == 0 || bytes[i] >= 0x80) return false;
-    }
-    return true;
-  }
   // The text of `size` stored UTF-8 bytes that are not plain ASCII with a
   // terminator, and of `-length` UTF-16 code units.
   std::string_view stored_text(const std::uint8_t* bytes, std::size_t size);

@@ -90,8 +90,6 @@ class ListBuilder {
     elements_.push(&value, sizeof(T));
     ++size_;
   }
-  std::size_t size() const { return size_; }
-
   // The elements pushed so far, in place; valid until the next push.
   std::span<T> elements() { return {std::launder(reinterpret_cast<T*>(elements_.bytes())), size_}; }
 

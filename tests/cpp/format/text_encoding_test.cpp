@@ -22,6 +22,24 @@ std::string lossy(std::string_view bytes) {
   return out;
 }
 
+// Plain ASCII without a zero byte, checked a word at a time: a zero or a high byte is found in
+// every position of a word and in the bytes after the last whole word.
+TEST(Ascii, FindsAZeroOrAHighByteAnywhere) {
+  const std::string clean = "StockpileNameX";  // 14 bytes: one word and six more
+  auto check = [](const std::string& text) {
+    return is_ascii_without_zero(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  };
+  EXPECT_TRUE(check(clean));
+  EXPECT_TRUE(check(""));
+  for (std::size_t at = 0; at < clean.size(); ++at) {
+    for (char bad : {'\0', '\x80', '\xff'}) {
+      std::string text = clean;
+      text[at] = bad;
+      EXPECT_FALSE(check(text)) << "byte " << static_cast<int>(bad) << " at " << at;
+    }
+  }
+}
+
 // Well-formed UTF-8 as the command line and the JSON reader require it.
 TEST(Utf8, ValidatesWellFormedSequencesOnly) {
   struct Case {
