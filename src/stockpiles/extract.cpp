@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -175,14 +176,14 @@ std::chrono::sys_seconds seconds_since_epoch(std::int64_t ticks) {
   return std::chrono::sys_seconds{std::chrono::seconds{seconds}};
 }
 
-void read_timestamp(const Properties& item, Stockpile& stockpile) {
+void read_timestamp(const Properties& item, MapItem& map_item) {
   const auto* last_updated = find_kind<prop::Struct>(item, "LastUpdated");
   const auto* date =
       last_updated == nullptr ? nullptr : std::get_if<DateTime>(&last_updated->value->value);
   if (date != nullptr && date->ticks != 0) {
-    stockpile.timestamp = Timestamp{seconds_since_epoch(date->ticks)};
+    map_item.timestamp = Timestamp{seconds_since_epoch(date->ticks)};
   } else {
-    stockpile.errors = std::vector<std::string>{std::string(kMissingTimestamp)};
+    map_item.errors = std::vector<std::string>{std::string(kMissingTimestamp)};
   }
 }
 
@@ -227,21 +228,19 @@ void extract_map_item(const Properties& item, Faction faction, std::vector<Stock
       details_entry == nullptr ? nullptr : nested_list(*details_entry->value);
   if (details == nullptr) return;
 
-  // The fields that the public stockpile and every reserve of the map item share.
-  Stockpile shared;
+  auto shared = std::make_shared<MapItem>();
   const std::optional<std::string_view> type = find_string(item, "CodeName");
-  shared.type = type && !type->empty() ? std::string(*type) : std::string("Undefined");
-  shared.faction = faction;
+  shared->type = type && !type->empty() ? std::string(*type) : std::string("Undefined");
+  shared->faction = faction;
   if (const std::optional<std::string_view> map_id = find_string(item, "MapId")) {
-    shared.hex = hex_of(*map_id);
+    shared->hex = hex_of(*map_id);
   }
-  shared.coords = read_coords(item);
-  read_timestamp(item, shared);
+  shared->coords = read_coords(item);
+  shared->tech = decode_tech(shared->type, level_bytes(item, *details));
+  read_timestamp(item, *shared);
+  const std::shared_ptr<const MapItem> map_item = std::move(shared);
 
-  Stockpile public_stockpile = shared;
-  public_stockpile.items = items_of(*details);
-  public_stockpile.tech = decode_tech(public_stockpile.type, level_bytes(item, *details));
-  out.push_back(std::move(public_stockpile));
+  out.push_back(Stockpile{.map_item = map_item, .items = items_of(*details)});
 
   const auto* reserves_entry = find_kind<prop::Array>(*details, "ReserveStockpileInfoList");
   const auto* reserves = reserves_entry == nullptr ? nullptr : struct_array(*reserves_entry);
@@ -249,11 +248,12 @@ void extract_map_item(const Properties& item, Faction faction, std::vector<Stock
   for (const StructValue& element : *reserves) {
     const Properties* reserve_list = nested_list(element);
     if (reserve_list == nullptr) continue;
-    Stockpile reserve = shared;
-    reserve.name = std::string(find_string(*reserve_list, "StockpileName").value_or(""));
-    reserve.is_reserve = true;
-    reserve.items = items_of(*reserve_list);
-    out.push_back(std::move(reserve));
+    out.push_back(Stockpile{
+        .map_item = map_item,
+        .name = std::string(find_string(*reserve_list, "StockpileName").value_or("")),
+        .is_reserve = true,
+        .items = items_of(*reserve_list),
+    });
   }
 }
 

@@ -15,7 +15,8 @@ namespace stockrill {
 // The stockpiles of the map items pinned for the Colonials ("PinnedMapToolTipsC"), then for the
 // Wardens ("PinnedMapToolTipsW"): each map item's public stockpile followed by its reserves in
 // stored order. Never fails: what the tree lacks becomes a default or is left out, and a missing
-// time stamp is recorded in the affected records' `errors`. Every text kept is copied.
+// time stamp is recorded in the map item's `errors`. Every text kept is copied, a map item's
+// once for all its records.
 std::vector<Stockpile> extract_stockpiles(const Properties& root);
 
 // The contents of a "StockpileInfo" value: the lists Items, ItemCrates, Vehicles,

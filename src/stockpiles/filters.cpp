@@ -19,9 +19,10 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 bool matches(const FilterArgs& args, bool with_items, const Stockpile& stockpile) {
   if (args.public_ && stockpile.is_reserve) return false;
   if (args.reserves && !stockpile.is_reserve) return false;
-  if (args.faction && *args.faction != stockpile.faction) return false;
-  if (args.hex && stockpile.hex != args.hex) return false;
-  if (args.stockpile_type && !equal_ignoring_ascii_case(*args.stockpile_type, stockpile.type)) {
+  const MapItem& map_item = *stockpile.map_item;
+  if (args.faction && *args.faction != map_item.faction) return false;
+  if (args.hex && map_item.hex != args.hex) return false;
+  if (args.stockpile_type && !equal_ignoring_ascii_case(*args.stockpile_type, map_item.type)) {
     return false;
   }
   if (with_items && stockpile.items.empty()) return false;

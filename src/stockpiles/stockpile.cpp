@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <functional>
 
 namespace stockrill {
 namespace {
@@ -31,24 +32,52 @@ std::string_view faction_name(Faction faction) {
   return {};
 }
 
-std::string stockpile_key(const Stockpile& stockpile) {
-  std::string key;
-  key.reserve(stockpile.type.size() + (stockpile.hex ? stockpile.hex->size() : 0) +
-              stockpile.name.size() + 32);
-  key += stockpile.type.empty() ? std::string_view("Undefined") : std::string_view(stockpile.type);
-  key += ':';
-  if (stockpile.hex) key += *stockpile.hex;
-  key += ':';
-  if (stockpile.coords) {
-    append_fixed6(stockpile.coords->x, key);
-    key += ',';
-    append_fixed6(stockpile.coords->y, key);
+const std::optional<Tech>& Stockpile::tech() const {
+  static const std::optional<Tech> none;
+  return is_reserve ? none : map_item->tech;
+}
+
+StockpileKey::StockpileKey(const Stockpile& stockpile)
+    : map_item_(stockpile.map_item), name_(stockpile.name) {
+  if (const std::optional<Coords>& coords = map_item_->coords) {
+    append_fixed6(coords->x, coords_);
+    coords_ += ',';
+    append_fixed6(coords->y, coords_);
   } else {
-    key += "0,0";
+    coords_ = "0,0";
   }
+}
+
+std::string_view StockpileKey::type() const {
+  return map_item_->type.empty() ? std::string_view("Undefined") : map_item_->type;
+}
+
+std::string_view StockpileKey::hex() const {
+  return map_item_->hex ? std::string_view(*map_item_->hex) : std::string_view();
+}
+
+std::string StockpileKey::text() const {
+  std::string key;
+  key.reserve(type().size() + hex().size() + coords_.size() + name_.size() + 3);
+  key += type();
   key += ':';
-  key += stockpile.name;
+  key += hex();
+  key += ':';
+  key += coords_;
+  key += ':';
+  key += name_;
   return key;
+}
+
+std::size_t StockpileKey::Hash::operator()(const StockpileKey& key) const {
+  const std::hash<std::string_view> hash;
+  std::size_t combined = 0;
+  for (const std::string_view part :
+       {key.type(), key.hex(), std::string_view(key.coords_), std::string_view(key.name_)}) {
+    // The combining step of boost::hash_combine.
+    combined ^= hash(part) + 0x9e3779b97f4a7c15 + (combined << 6) + (combined >> 2);
+  }
+  return combined;
 }
 
 }  // namespace stockrill

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,29 +95,70 @@ struct StockpileItem {
   friend bool operator==(const StockpileItem&, const StockpileItem&) = default;
 };
 
-// One public or reserve stockpile of a map item. Copies are deep: nothing is shared.
-struct Stockpile {
-  // Empty for the public stockpile of a map item.
-  std::string name{};
+// What the public stockpile and the reserves of one map item have in common. Their records
+// share one copy, so that a map item with many reserves costs its texts once.
+struct MapItem {
   // The map item's "CodeName"; "Undefined" when the save gives none.
   std::string type{};
   Faction faction = Faction::Warden;
   std::optional<std::string> hex{};
   std::optional<Coords> coords{};
-  bool is_reserve = false;
-  std::vector<StockpileItem> items{};
-  // Only on public stockpiles.
+  // Upgrade levels; shown on the public stockpile only.
   std::optional<Tech> tech{};
   std::optional<Timestamp> timestamp{};
-  // Problems met while extracting this stockpile; absent when there were none.
+  // Problems met while extracting the map item; absent when there were none.
   std::optional<std::vector<std::string>> errors{};
 
-  friend bool operator==(const Stockpile&, const Stockpile&) = default;
+  friend bool operator==(const MapItem&, const MapItem&) = default;
 };
 
-// Identity of a stockpile across successive reads of one save: "type:hex:x,y:name", with the
-// coordinates in fixed notation with six decimals, or "0,0" when the stockpile has none. Parts
-// are not escaped, so a name containing ':' adds separators.
-std::string stockpile_key(const Stockpile& stockpile);
+// One public or reserve stockpile of a map item. Copies share the map item, which no record
+// changes once it is made; the rest is the record's own.
+struct Stockpile {
+  std::shared_ptr<const MapItem> map_item = std::make_shared<const MapItem>();
+  // Empty for the public stockpile of a map item.
+  std::string name{};
+  bool is_reserve = false;
+  std::vector<StockpileItem> items{};
+
+  // The map item's upgrade levels on its public stockpile; absent on a reserve.
+  const std::optional<Tech>& tech() const;
+
+  // Equal when the map items are equal, shared or not.
+  friend bool operator==(const Stockpile& a, const Stockpile& b) {
+    return *a.map_item == *b.map_item && a.name == b.name && a.is_reserve == b.is_reserve &&
+           a.items == b.items;
+  }
+};
+
+// Identity of a stockpile across successive reads of one save: the type, hex and coordinates of
+// its map item and its name. The coordinates count to six decimals, an empty type as
+// "Undefined" and an absent hex as an empty one. The key shares the map item's texts.
+class StockpileKey {
+ public:
+  explicit StockpileKey(const Stockpile& stockpile);
+
+  // "type:hex:x,y:name", with the coordinates in fixed notation with six decimals, or "0,0"
+  // when the stockpile has none. Parts are not escaped, so a name containing ':' adds
+  // separators.
+  std::string text() const;
+
+  friend bool operator==(const StockpileKey& a, const StockpileKey& b) {
+    return a.type() == b.type() && a.hex() == b.hex() && a.coords_ == b.coords_ &&
+           a.name_ == b.name_;
+  }
+
+  struct Hash {
+    std::size_t operator()(const StockpileKey& key) const;
+  };
+
+ private:
+  std::string_view type() const;
+  std::string_view hex() const;
+
+  std::shared_ptr<const MapItem> map_item_;
+  std::string coords_;
+  std::string name_;
+};
 
 }  // namespace stockrill

@@ -30,24 +30,25 @@ void write_tech(JsonWriter& json, const Tech& tech) {
 
 // Members in this fixed order; keys are never sorted.
 void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const Catalog* catalog) {
+  const MapItem& map_item = *stockpile.map_item;
   json.begin_object();
   json.key("name");
   json.string(stockpile.name);
   json.key("type");
-  json.string(stockpile.type);
+  json.string(map_item.type);
   json.key("faction");
-  json.string(faction_name(stockpile.faction));
-  if (stockpile.hex) {
+  json.string(faction_name(map_item.faction));
+  if (map_item.hex) {
     json.key("hex");
-    json.string(*stockpile.hex);
+    json.string(*map_item.hex);
   }
-  if (stockpile.coords) {
+  if (map_item.coords) {
     json.key("coords");
     json.begin_object();
     json.key("x");
-    json.number(stockpile.coords->x);
+    json.number(map_item.coords->x);
     json.key("y");
-    json.number(stockpile.coords->y);
+    json.number(map_item.coords->y);
     json.end_object();
   }
   json.key("is_reserve");
@@ -56,20 +57,20 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const 
   json.begin_array();
   for (const StockpileItem& item : stockpile.items) write_item(json, item, catalog);
   json.end_array();
-  if (stockpile.tech) {
+  if (stockpile.tech()) {
     json.key("tech");
-    write_tech(json, *stockpile.tech);
+    write_tech(json, *stockpile.tech());
   }
   json.key("timestamp");
-  if (stockpile.timestamp) {
-    json.timestamp(*stockpile.timestamp);
+  if (map_item.timestamp) {
+    json.timestamp(*map_item.timestamp);
   } else {
     json.null();
   }
-  if (stockpile.errors) {
+  if (map_item.errors) {
     json.key("errors");
     json.begin_array();
-    for (const std::string& error : *stockpile.errors) json.string(error);
+    for (const std::string& error : *map_item.errors) json.string(error);
     json.end_array();
   }
   json.end_object();

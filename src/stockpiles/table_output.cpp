@@ -47,19 +47,20 @@ constexpr int total_item_columns = 4;
 constexpr int catalog_columns = 3;
 
 void stockpile_fields(TableWriter& table, const Stockpile& stockpile) {
+  const MapItem& map_item = *stockpile.map_item;
   table.text(stockpile.name);
-  table.text(stockpile.type);
-  table.text(faction_name(stockpile.faction));
-  optional_text(table, stockpile.hex);
-  if (stockpile.coords) {
-    table.number(stockpile.coords->x);
-    table.number(stockpile.coords->y);
+  table.text(map_item.type);
+  table.text(faction_name(map_item.faction));
+  optional_text(table, map_item.hex);
+  if (map_item.coords) {
+    table.number(map_item.coords->x);
+    table.number(map_item.coords->y);
   } else {
     empty_fields(table, 2);
   }
   table.boolean(stockpile.is_reserve);
-  if (stockpile.timestamp) {
-    table.timestamp(*stockpile.timestamp);
+  if (map_item.timestamp) {
+    table.timestamp(*map_item.timestamp);
   } else {
     table.empty();
   }

@@ -1,5 +1,6 @@
 #include "stockpiles/totals.hpp"
 
+#include <functional>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -32,23 +33,29 @@ std::vector<ItemTotal> item_totals(const std::vector<const Stockpile*>& stockpil
   return totals;
 }
 
-std::optional<std::string> group_key(const Stockpile& stockpile, TotalsGrouping by) {
-  switch (by) {
-    case TotalsGrouping::Hex:
-      return stockpile.hex;
-    case TotalsGrouping::Stockpile:
-      return stockpile_key(stockpile);
-  }
-  return std::nullopt;
+// Groups by key, the absent key first; the map is searched with views, so that the stockpiles
+// of one map item do not copy its hex for every lookup.
+using Members = std::map<std::optional<std::string>, std::vector<const Stockpile*>, std::less<>>;
+
+void add_member(Members& members, std::optional<std::string_view> key, const Stockpile& stockpile) {
+  auto group = members.find(key);
+  if (group == members.end()) group = members.emplace(key, std::vector<const Stockpile*>{}).first;
+  group->second.push_back(&stockpile);
 }
 
 }  // namespace
 
 Totals compute_totals(const std::vector<Stockpile>& stockpiles, std::optional<TotalsGrouping> by) {
-  std::map<std::optional<std::string>, std::vector<const Stockpile*>> members;
+  Members members;
   if (!by) members[std::nullopt];
   for (const Stockpile& stockpile : stockpiles) {
-    members[by ? group_key(stockpile, *by) : std::nullopt].push_back(&stockpile);
+    if (!by) {
+      members.begin()->second.push_back(&stockpile);
+    } else if (*by == TotalsGrouping::Hex) {
+      add_member(members, stockpile.map_item->hex, stockpile);
+    } else {
+      add_member(members, StockpileKey(stockpile).text(), stockpile);
+    }
   }
   Totals totals{.by = by};
   totals.groups.reserve(members.size());

@@ -83,6 +83,19 @@ def test_colliding_indices_cost_what_sequential_ones_cost(stockrill_exe, hostile
         colliding, sequential)
 
 
+@pytest.mark.parametrize("command", [["totals", "-c"], ["parse", "-c", "--hex", "Elsewhere"]])
+def test_records_of_one_map_item_share_what_it_holds(stockrill_exe, tmp_path, baseline_kib,
+                                                     command):
+    # Twenty thousand reserves of a map item whose hex has 100,000 letters: a hex copied into
+    # every record would take 2 GB, where neither command prints it.
+    save = tmp_path / "shared-records.sav"
+    save.write_bytes(hostile_saves.shared_records(100_000, 20_000))
+    run = run_limited([str(stockrill_exe), *command, str(save)], SECONDS, ADDRESS_SPACE)
+    assert (run.status, run.stderr) == (0, ""), str(run)
+    limit_kib = MEMORY_FACTOR * save.stat().st_size / 1024 + baseline_kib
+    assert run.peak_kib <= limit_kib, str(run)
+
+
 def test_enormous_document_runs_out_of_memory_in_order(stockrill_exe, tmp_path):
     # Twenty thousand records that each name a hex of 100,000 letters: half a megabyte makes a
     # document of 2 GB, which a limit of a few hundred megabytes cannot hold.

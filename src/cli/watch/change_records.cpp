@@ -28,7 +28,7 @@ bool has_changed(const Stockpile& current, const Stockpile& previous, DiffMode m
 
 void seed_previous(PreviousByKey& previous_by_key, std::vector<Stockpile> stockpiles) {
   for (Stockpile& stockpile : stockpiles) {
-    std::string key = stockpile_key(stockpile);
+    StockpileKey key(stockpile);
     previous_by_key.insert_or_assign(std::move(key), std::move(stockpile));
   }
 }
@@ -39,7 +39,7 @@ std::vector<Stockpile> changed_stockpiles(std::vector<Stockpile> stockpiles,
   // Every stockpile is compared with the previous read only, so two with one key both meet the
   // same stored entry.
   for (const Stockpile& stockpile : stockpiles) {
-    const auto previous = previous_by_key.find(stockpile_key(stockpile));
+    const auto previous = previous_by_key.find(StockpileKey(stockpile));
     if (previous == previous_by_key.end() || has_changed(stockpile, previous->second, mode)) {
       changed.push_back(stockpile);
     }

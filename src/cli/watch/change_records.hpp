@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,8 +13,8 @@ enum class DiffMode {
   ItemsOnly,  // its item list, in order
 };
 
-// The stockpiles of the last successful read, by `stockpile_key`.
-using PreviousByKey = std::unordered_map<std::string, Stockpile>;
+// The stockpiles of the last successful read, by their keys.
+using PreviousByKey = std::unordered_map<StockpileKey, Stockpile, StockpileKey::Hash>;
 
 // Stores the stockpiles under their keys; of two with one key the later is kept.
 void seed_previous(PreviousByKey& previous_by_key, std::vector<Stockpile> stockpiles);

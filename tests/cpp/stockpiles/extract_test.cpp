@@ -14,6 +14,7 @@
 #include "reader/property.hpp"
 #include "reader/struct_value.hpp"
 #include "stockpiles/stockpile_json.hpp"
+#include "support/stockpile_record.hpp"
 #include "tree_builder.hpp"
 
 namespace stockrill {
@@ -105,8 +106,8 @@ TEST(ExtractStockpiles, ColonialFirstThenWardenEachPublicBeforeItsReserves) {
   };
   ASSERT_EQ(stockpiles.size(), expected.size()) << json(stockpiles);
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(stockpiles[i].type, expected[i].type) << i;
-    EXPECT_EQ(stockpiles[i].faction, expected[i].faction) << i;
+    EXPECT_EQ(stockpiles[i].map_item->type, expected[i].type) << i;
+    EXPECT_EQ(stockpiles[i].map_item->faction, expected[i].faction) << i;
     EXPECT_EQ(stockpiles[i].name, expected[i].name) << i;
     EXPECT_EQ(stockpiles[i].is_reserve, expected[i].is_reserve) << i;
   }
@@ -121,7 +122,7 @@ TEST(ExtractStockpiles, FactionListIsTheFirstStructArrayOfItsName) {
   });
   const std::vector<Stockpile> stockpiles = extract_stockpiles(root);
   ASSERT_EQ(stockpiles.size(), 1u) << json(stockpiles);
-  EXPECT_EQ(stockpiles[0].type, "First");
+  EXPECT_EQ(stockpiles[0].map_item->type, "First");
 }
 
 TEST(ExtractStockpiles, ElementsThatAreNotNestedListsAreSkipped) {
@@ -130,7 +131,7 @@ TEST(ExtractStockpiles, ElementsThatAreNotNestedListsAreSkipped) {
         struct_array({StructValue{Vector2D{1, 2}}, nested_value(map_item("Seaport"))})}});
   const std::vector<Stockpile> stockpiles = extract_stockpiles(root);
   ASSERT_EQ(stockpiles.size(), 1u) << json(stockpiles);
-  EXPECT_EQ(stockpiles[0].type, "Seaport");
+  EXPECT_EQ(stockpiles[0].map_item->type, "Seaport");
 }
 
 TEST(ExtractStockpiles, MapItemWithoutUsableDetailsYieldsNothing) {
@@ -148,11 +149,9 @@ TEST(ExtractStockpiles, MapItemWithoutUsableDetailsYieldsNothing) {
 TEST(ExtractStockpiles, DetailsAloneGiveAPublicStockpileWithDefaults) {
   const std::vector<Stockpile> stockpiles =
       extract_one(properties({{"RecentMapItemDetails", nested({})}}));
-  const Stockpile expected{.name = "",
-                           .type = "Undefined",
-                           .faction = Faction::Colonial,
-                           .is_reserve = false,
-                           .errors = kMissingTimestamp};
+  const Stockpile expected =
+      record({.type = "Undefined", .faction = Faction::Colonial, .errors = kMissingTimestamp},
+             {.name = "", .is_reserve = false});
   ASSERT_EQ(stockpiles.size(), 1u);
   EXPECT_EQ(stockpiles[0], expected) << json(stockpiles);
 }
@@ -184,7 +183,7 @@ TEST(ExtractStockpiles, TypeIsTheFirstStringEntryNamedCodeName) {
   for (const Case& c : cases) {
     const std::vector<Stockpile> stockpiles = extract_one(c.item);
     ASSERT_EQ(stockpiles.size(), 1u) << c.label;
-    EXPECT_EQ(stockpiles[0].type, c.type) << c.label;
+    EXPECT_EQ(stockpiles[0].map_item->type, c.type) << c.label;
   }
 }
 
@@ -209,7 +208,7 @@ TEST(ExtractStockpiles, HexIsTheTextAfterTheLastSeparatorOfMapId) {
     if (c.map_id) item = with(item, {{"MapId", *c.map_id}});
     const std::vector<Stockpile> stockpiles = extract_one(item);
     ASSERT_EQ(stockpiles.size(), 1u);
-    EXPECT_EQ(stockpiles[0].hex, c.hex) << json(stockpiles);
+    EXPECT_EQ(stockpiles[0].map_item->hex, c.hex) << json(stockpiles);
   }
 }
 
@@ -241,7 +240,7 @@ TEST(ExtractStockpiles, CoordsFromAVectorOrANestedList) {
   for (const Case& c : cases) {
     const std::vector<Stockpile> stockpiles = extract_one(map_item("Seaport", c.fields));
     ASSERT_EQ(stockpiles.size(), 1u) << c.label;
-    EXPECT_EQ(stockpiles[0].coords, c.coords) << c.label;
+    EXPECT_EQ(stockpiles[0].map_item->coords, c.coords) << c.label;
   }
 }
 
@@ -283,8 +282,8 @@ TEST(ExtractStockpiles, TimestampTruncatesToWholeSecondsThenCountsFromTheEpoch) 
     const std::vector<Stockpile> stockpiles =
         extract_one(map_item("Seaport", {{"LastUpdated", date(c.ticks)}}));
     ASSERT_EQ(stockpiles.size(), 1u) << c.label;
-    EXPECT_EQ(stockpiles[0].timestamp, (Timestamp{c.timestamp, 0})) << c.label;
-    EXPECT_EQ(stockpiles[0].errors, std::nullopt) << c.label;
+    EXPECT_EQ(stockpiles[0].map_item->timestamp, (Timestamp{c.timestamp, 0})) << c.label;
+    EXPECT_EQ(stockpiles[0].map_item->errors, std::nullopt) << c.label;
   }
 }
 
@@ -293,7 +292,7 @@ TEST(ExtractStockpiles, TimestampIsTheFirstStructEntryNamedLastUpdated) {
       map_item("Seaport", {{"LastUpdated", {prop::Int64{kEpochTicks + 1}}},
                            {"LastUpdated", date(kEpochTicks + 10 * kTicksPerSecond), 1}}));
   ASSERT_EQ(stockpiles.size(), 1u);
-  EXPECT_EQ(stockpiles[0].timestamp, (Timestamp{sys_days{1970y / 1 / 1} + 10s, 0}));
+  EXPECT_EQ(stockpiles[0].map_item->timestamp, (Timestamp{sys_days{1970y / 1 / 1} + 10s, 0}));
 }
 
 TEST(ExtractStockpiles, UnusableTimestampIsAnErrorOfEveryStockpileOfTheMapItem) {
@@ -310,8 +309,8 @@ TEST(ExtractStockpiles, UnusableTimestampIsAnErrorOfEveryStockpileOfTheMapItem) 
         properties({{"CodeName", str("Seaport")}, {"RecentMapItemDetails", details}}), fields));
     ASSERT_EQ(stockpiles.size(), 3u) << json(stockpiles);
     for (const Stockpile& stockpile : stockpiles) {
-      EXPECT_EQ(stockpile.timestamp, std::nullopt) << json(stockpiles);
-      EXPECT_EQ(stockpile.errors, kMissingTimestamp) << json(stockpiles);
+      EXPECT_EQ(stockpile.map_item->timestamp, std::nullopt) << json(stockpiles);
+      EXPECT_EQ(stockpile.map_item->errors, kMissingTimestamp) << json(stockpiles);
     }
   }
 }
@@ -335,21 +334,25 @@ TEST(ExtractStockpiles, ReservesShareTheMapItemFieldsButNotItsTech) {
   Tech tech;
   tech[TechSlot::ProvisionalGarrison] = 1;
   tech[TechSlot::SmallGarrison] = 2;
-  const Stockpile shared{.type = "Keep",
-                         .faction = Faction::Colonial,
-                         .hex = "TerminusHex",
-                         .coords = Coords{0.5, 0.25},
-                         .timestamp = Timestamp{sys_days{1970y / 1 / 1}, 0}};
-  Stockpile public_stockpile = shared;
-  public_stockpile.tech = tech;
-  Stockpile main = shared;
+  const Stockpile public_stockpile = record({.type = "Keep",
+                                             .faction = Faction::Colonial,
+                                             .hex = "TerminusHex",
+                                             .coords = Coords{0.5, 0.25},
+                                             .tech = tech,
+                                             .timestamp = Timestamp{sys_days{1970y / 1 / 1}, 0}});
+  Stockpile main = public_stockpile;
   main.name = "Main";
   main.is_reserve = true;
   main.items = {{"Rifle", 3, false}};
-  Stockpile unnamed = shared;
+  Stockpile unnamed = public_stockpile;
   unnamed.is_reserve = true;
   EXPECT_EQ(stockpiles, (std::vector<Stockpile>{public_stockpile, main, unnamed}))
       << json(stockpiles);
+  // One copy of the map item for all three records.
+  ASSERT_EQ(stockpiles.size(), 3u);
+  EXPECT_EQ(stockpiles[1].map_item, stockpiles[0].map_item);
+  EXPECT_EQ(stockpiles[2].map_item, stockpiles[0].map_item);
+  EXPECT_EQ(stockpiles[1].tech(), std::nullopt);
 }
 
 TEST(ExtractStockpiles, ReserveListThatIsNotAStructArrayGivesNoReserves) {
@@ -438,8 +441,8 @@ TEST(ExtractStockpiles, TechFromTheDetailsValuesOrTheInitialDetails) {
     const std::vector<Stockpile> stockpiles =
         extract_one(with(map_item(c.type, {{"RecentMapItemDetails", nested(details)}}), c.item));
     ASSERT_EQ(stockpiles.size(), 1u) << c.label;
-    EXPECT_EQ(stockpiles[0].tech, decode_tech(c.type, c.levels)) << c.label;
-    EXPECT_EQ(stockpiles[0].tech.has_value(), !c.levels.empty()) << c.label;
+    EXPECT_EQ(stockpiles[0].tech(), decode_tech(c.type, c.levels)) << c.label;
+    EXPECT_EQ(stockpiles[0].tech().has_value(), !c.levels.empty()) << c.label;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "stockpiles/filters.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,18 @@ namespace {
 // Each stockpile is named so that a selection reads as a list of names.
 std::vector<Stockpile> sample() {
   return {
-      {.name = "colonial-public",
-       .type = "Seaport",
-       .faction = Faction::Colonial,
-       .hex = "TerminusHex",
-       .items = {{"Bayonet", 3, false}}},
-      {.name = "colonial-reserve",
-       .type = "Seaport",
-       .faction = Faction::Colonial,
-       .hex = "TerminusHex",
-       .is_reserve = true},
-      {.name = "warden-public-no-hex",
-       .type = "StorageFacility",
-       .faction = Faction::Warden,
-       .items = {{"Bayonet", 0, false}}},
-      {.name = "warden-reserve-empty-hex",
-       .type = "Undefined",
-       .faction = Faction::Warden,
-       .hex = "",
-       .is_reserve = true},
+      record({.type = "Seaport", .faction = Faction::Colonial, .hex = "TerminusHex"},
+             {.name = "colonial-public", .items = {{"Bayonet", 3, false}}}),
+      record({.type = "Seaport", .faction = Faction::Colonial, .hex = "TerminusHex"},
+             {.name = "colonial-reserve", .is_reserve = true}),
+      record({.type = "StorageFacility", .faction = Faction::Warden},
+             {.name = "warden-public-no-hex", .items = {{"Bayonet", 0, false}}}),
+      record({.type = "Undefined", .faction = Faction::Warden, .hex = ""},
+             {.name = "warden-reserve-empty-hex", .is_reserve = true}),
       // The type starts with a non-ASCII capital (U+00C9).
-      {.name = "warden-public-lower-hex",
-       .type = "\xc3\x89mporium",
-       .faction = Faction::Warden,
-       .hex = "terminushex",
-       .items = {{"Ammo9mm", 1, true}, {"Bayonet", 2, false}}},
+      record({.type = "\xc3\x89mporium", .faction = Faction::Warden, .hex = "terminushex"},
+             {.name = "warden-public-lower-hex",
+              .items = {{"Ammo9mm", 1, true}, {"Bayonet", 2, false}}}),
   };
 }
 

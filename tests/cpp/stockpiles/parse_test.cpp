@@ -119,11 +119,11 @@ TEST(ParseBytes, ExtractsTheStockpilesOfTheSave) {
   ASSERT_TRUE(result.has_value()) << error_text(result);
   ASSERT_EQ(result->size(), 1u);
   const Stockpile& seaport = result->front();
-  EXPECT_EQ(seaport.type, "Seaport");
-  EXPECT_EQ(seaport.faction, Faction::Colonial);
-  EXPECT_EQ(seaport.hex, "TerminusHex");
+  EXPECT_EQ(seaport.map_item->type, "Seaport");
+  EXPECT_EQ(seaport.map_item->faction, Faction::Colonial);
+  EXPECT_EQ(seaport.map_item->hex, "TerminusHex");
   EXPECT_EQ(seaport.items, (std::vector<StockpileItem>{{"Rifle", 3, false}}));
-  EXPECT_EQ(seaport.timestamp, (Timestamp{std::chrono::sys_days{}, 0}));
+  EXPECT_EQ(seaport.map_item->timestamp, (Timestamp{std::chrono::sys_days{}, 0}));
 }
 
 TEST(ParseFile, GivesWhatParseBytesGivesForTheSameBytes) {

@@ -5,6 +5,7 @@
 
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/stockpile_json.hpp"
+#include "support/stockpile_record.hpp"
 
 namespace stockrill {
 namespace {
@@ -13,11 +14,10 @@ TEST(StockpileJsonCatalog, ItemsOfListedCodesGainNameCategoryAndUnits) {
   const Catalog catalog({{"Cloth", {"Basic Materials", "Resources", 100}},
                          {"RifleAmmo", {"7.62mm", std::nullopt, std::nullopt}}});
   const std::vector<Stockpile> stockpiles = {
-      {.type = "Keep",
-       .items = {{"Cloth", 2, true},
-                 {"Cloth", 30, false},
-                 {"RifleAmmo", 4, true},
-                 {"Unknown", 1, true}}},
+      record({.type = "Keep"}, {.items = {{"Cloth", 2, true},
+                                          {"Cloth", 30, false},
+                                          {"RifleAmmo", 4, true},
+                                          {"Unknown", 1, true}}}),
   };
   EXPECT_EQ(write_stockpiles(stockpiles, JsonStyle::Compact, &catalog),
             R"([{"name":"","type":"Keep","faction":"Warden","is_reserve":false,"items":[)"

@@ -1,4 +1,5 @@
 #include "stockpiles/stockpile_json.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,15 @@ Timestamp at(std::int64_t seconds) {
 
 constexpr std::int64_t march_5_2024 = 1709658249;  // 2024-03-05T17:04:09Z
 
-Stockpile keep_public() {
-  return Stockpile{.type = "Keep", .faction = Faction::Warden, .timestamp = at(march_5_2024)};
+MapItem keep() {
+  return {.type = "Keep", .faction = Faction::Warden, .timestamp = at(march_5_2024)};
 }
 
 Stockpile keep_public_without_timestamp() {
-  Stockpile stockpile = keep_public();
-  stockpile.timestamp.reset();
-  stockpile.errors = {"missing or invalid LastUpdated timestamp"};
-  return stockpile;
+  MapItem map_item = keep();
+  map_item.timestamp.reset();
+  map_item.errors = {"missing or invalid LastUpdated timestamp"};
+  return record(std::move(map_item));
 }
 
 // A public stockpile with every optional member, then a reserve of the same map item whose
@@ -33,24 +34,20 @@ std::vector<Stockpile> seaport() {
   Tech tech;
   tech[TechSlot::ProvisionalGarrison] = 0;
   tech[TechSlot::Fortifications] = 255;
-  Stockpile public_stockpile{
-      .type = "Seaport",
-      .faction = Faction::Colonial,
-      .hex = "TerminusHex",
-      .coords = Coords{0.5, 1.0},
-      .items = {{"Ammo9mm", 12, true}, {"Bayonet", -1, false}},
-      .tech = tech,
-      .timestamp = at(march_5_2024),
-  };
-  Stockpile reserve{
-      .name = "D\xc3\xa9p\xc3\xb4t \"1\"\n",
-      .type = "Seaport",
-      .faction = Faction::Colonial,
-      .hex = "TerminusHex",
-      .coords = Coords{0.5, 1.0},
-      .is_reserve = true,
-      .errors = std::vector<std::string>{"missing or invalid LastUpdated timestamp"},
-  };
+  Stockpile public_stockpile = record({.type = "Seaport",
+                                       .faction = Faction::Colonial,
+                                       .hex = "TerminusHex",
+                                       .coords = Coords{0.5, 1.0},
+                                       .tech = tech,
+                                       .timestamp = at(march_5_2024)},
+                                      {.items = {{"Ammo9mm", 12, true}, {"Bayonet", -1, false}}});
+  Stockpile reserve =
+      record({.type = "Seaport",
+              .faction = Faction::Colonial,
+              .hex = "TerminusHex",
+              .coords = Coords{0.5, 1.0},
+              .errors = std::vector<std::string>{"missing or invalid LastUpdated timestamp"}},
+             {.name = "D\xc3\xa9p\xc3\xb4t \"1\"\n", .is_reserve = true});
   return {public_stockpile, reserve};
 }
 
@@ -61,7 +58,7 @@ std::string compact(const Stockpile& stockpile) {
 }
 
 TEST(StockpileJson, PublicStockpileWithoutOptionalMembers) {
-  EXPECT_EQ(compact(keep_public()),
+  EXPECT_EQ(compact(record(keep())),
             R"({"name":"","type":"Keep","faction":"Warden","is_reserve":false,"items":[],)"
             R"("timestamp":"2024-03-05T17:04:09Z"})");
 }
@@ -73,12 +70,12 @@ TEST(StockpileJson, MissingTimestampIsNullAndErrorsComeLast) {
 }
 
 TEST(StockpileJson, TechMembersFollowSlotOrder) {
-  Stockpile stockpile = keep_public();
-  stockpile.tech = Tech{};
+  MapItem map_item = keep();
+  map_item.tech = Tech{};
   for (std::size_t slot = 0; slot < tech_slot_count; ++slot) {
-    stockpile.tech->slots[slot] = static_cast<std::uint8_t>(slot);
+    map_item.tech->slots[slot] = static_cast<std::uint8_t>(slot);
   }
-  EXPECT_EQ(compact(stockpile),
+  EXPECT_EQ(compact(record(map_item)),
             R"({"name":"","type":"Keep","faction":"Warden","is_reserve":false,"items":[],)"
             R"("tech":{"ProvisionalGarrison":0,"SmallGarrison":1,"LargeGarrison":2,)"
             R"("T1Garrison":3,"T2Garrison":4,"T3Garrison":5,"ArtilleryGarrison":6,)"
@@ -86,8 +83,8 @@ TEST(StockpileJson, TechMembersFollowSlotOrder) {
             R"("RadioStation":11,"ArtilleryShelter":12,"Industry":13,"OccupiedTown":14,)"
             R"("Fortifications":15},"timestamp":"2024-03-05T17:04:09Z"})");
 
-  stockpile.tech = Tech{};
-  EXPECT_EQ(compact(stockpile),
+  map_item.tech = Tech{};
+  EXPECT_EQ(compact(record(map_item)),
             R"({"name":"","type":"Keep","faction":"Warden","is_reserve":false,"items":[],)"
             R"("tech":{},"timestamp":"2024-03-05T17:04:09Z"})");
 }
@@ -161,7 +158,7 @@ TEST(StockpileJson, PrettyDocument) {
 
 TEST(StockpileJson, WriteStockpileAppendsAtTheGivenDepth) {
   std::string out = "[\n  ";
-  write_stockpile(keep_public(), JsonStyle::Pretty, 1, out);
+  write_stockpile(record(keep()), JsonStyle::Pretty, 1, out);
   EXPECT_EQ(out, R"([
   {
     "name": "",

@@ -1,4 +1,5 @@
 #include "stockpiles/stockpile.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,17 @@ const KeyCase key_cases[] = {
 
 TEST(StockpileKey, Table) {
   for (const KeyCase& c : key_cases) {
-    Stockpile stockpile{.name = c.name, .type = c.type, .hex = c.hex, .coords = c.coords};
-    EXPECT_EQ(stockpile_key(stockpile), c.key) << c.label;
+    Stockpile stockpile =
+        record({.type = c.type, .hex = c.hex, .coords = c.coords}, {.name = c.name});
+    EXPECT_EQ(StockpileKey(stockpile).text(), c.key) << c.label;
   }
 }
 
 TEST(StockpileKey, CoordsThatDifferBeyondTheSixthDecimalGiveOneKey) {
-  const Stockpile a{.type = "Seaport", .coords = Coords{0.1234561, -7.0000004}};
-  const Stockpile b{.type = "Seaport", .coords = Coords{0.1234564, -6.9999996}};
-  EXPECT_EQ(stockpile_key(a), stockpile_key(b));
-  EXPECT_EQ(stockpile_key(a), "Seaport::0.123456,-7.000000:");
+  const Stockpile a = record({.type = "Seaport", .coords = Coords{0.1234561, -7.0000004}});
+  const Stockpile b = record({.type = "Seaport", .coords = Coords{0.1234564, -6.9999996}});
+  EXPECT_EQ(StockpileKey(a).text(), StockpileKey(b).text());
+  EXPECT_EQ(StockpileKey(a).text(), "Seaport::0.123456,-7.000000:");
 }
 
 }  // namespace

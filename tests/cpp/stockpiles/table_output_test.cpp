@@ -1,4 +1,5 @@
 #include "stockpiles/table_output.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,17 @@ Catalog catalog() {
 // coordinates, hex or time stamp.
 std::vector<Stockpile> stockpiles() {
   return {
-      {.type = "Seaport",
-       .faction = Faction::Colonial,
-       .hex = "TerminusHex",
-       .coords = Coords{0.5, 1.0},
-       .items = {{"Cloth", 3, true}, {"RifleAmmo", 40, false}, {"Unknown", 1, true}},
-       .timestamp = Timestamp{std::chrono::sys_seconds(std::chrono::seconds(1709658249)), 0}},
-      {.name = "Front, \"north\"",
-       .type = "Seaport",
-       .faction = Faction::Warden,
-       .is_reserve = true,
-       .errors = std::vector<std::string>{"missing or invalid LastUpdated timestamp"}},
+      record(
+          {.type = "Seaport",
+           .faction = Faction::Colonial,
+           .hex = "TerminusHex",
+           .coords = Coords{0.5, 1.0},
+           .timestamp = Timestamp{std::chrono::sys_seconds(std::chrono::seconds(1709658249)), 0}},
+          {.items = {{"Cloth", 3, true}, {"RifleAmmo", 40, false}, {"Unknown", 1, true}}}),
+      record({.type = "Seaport",
+              .faction = Faction::Warden,
+              .errors = std::vector<std::string>{"missing or invalid LastUpdated timestamp"}},
+             {.name = "Front, \"north\"", .is_reserve = true}),
   };
 }
 

@@ -1,4 +1,5 @@
 #include "stockpiles/totals_json.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,10 @@ namespace {
 
 std::vector<Stockpile> stockpiles() {
   return {
-      {.type = "Seaport", .hex = "TerminusHex", .items = {{"Cloth", 3, true}, {"Bmat", 7, false}}},
-      {.type = "Keep", .items = {{"Cloth", 10, false}}},
-      {.type = "Seaport", .hex = "AcrithiaHex"},
+      record({.type = "Seaport", .hex = "TerminusHex"},
+             {.items = {{"Cloth", 3, true}, {"Bmat", 7, false}}}),
+      record({.type = "Keep"}, {.items = {{"Cloth", 10, false}}}),
+      record({.type = "Seaport", .hex = "AcrithiaHex"}),
   };
 }
 

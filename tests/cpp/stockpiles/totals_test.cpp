@@ -1,4 +1,5 @@
 #include "stockpiles/totals.hpp"
+#include "support/stockpile_record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,16 @@ namespace {
 // nothing.
 std::vector<Stockpile> stockpiles() {
   return {
-      {.type = "Seaport",
-       .hex = "TerminusHex",
-       .items = {{"Cloth", 100, false}, {"RifleAmmo", 3, true}, {"Cloth", 5, true}}},
-      {.name = "Front",
-       .type = "Seaport",
-       .hex = "TerminusHex",
-       .is_reserve = true,
-       .items = {{"RifleAmmo", 2, true}, {"RifleAmmo", 1, true}}},
-      {.name = "Front",
-       .type = "Seaport",
-       .hex = "TerminusHex",
-       .is_reserve = true,
-       .items = {{"Cloth", -1, false}}},
-      {.type = "Keep", .items = {{"Bandages", 4, true}}},
-      {.type = "Seaport", .hex = "AcrithiaHex"},
+      record({.type = "Seaport", .hex = "TerminusHex"},
+             {.items = {{"Cloth", 100, false}, {"RifleAmmo", 3, true}, {"Cloth", 5, true}}}),
+      record({.type = "Seaport", .hex = "TerminusHex"},
+             {.name = "Front",
+              .is_reserve = true,
+              .items = {{"RifleAmmo", 2, true}, {"RifleAmmo", 1, true}}}),
+      record({.type = "Seaport", .hex = "TerminusHex"},
+             {.name = "Front", .is_reserve = true, .items = {{"Cloth", -1, false}}}),
+      record({.type = "Keep"}, {.items = {{"Bandages", 4, true}}}),
+      record({.type = "Seaport", .hex = "AcrithiaHex"}),
   };
 }
 

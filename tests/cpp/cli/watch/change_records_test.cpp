@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/stockpile_record.hpp"
+
 namespace stockrill {
 namespace {
 
@@ -14,16 +16,11 @@ using namespace std::chrono_literals;
 const Timestamp noon{std::chrono::sys_days{2024y / 3 / 5} + 12h, 0};
 const Timestamp later{noon.seconds + 60s, 0};
 
+// Records of one seaport, told apart by name.
 Stockpile seaport(std::string name, std::vector<StockpileItem> items) {
-  Stockpile stockpile;
-  stockpile.name = std::move(name);
-  stockpile.type = "Seaport";
-  stockpile.hex = "TerminusHex";
-  stockpile.coords = Coords{0.5, 0.25};
-  stockpile.is_reserve = !stockpile.name.empty();
-  stockpile.items = std::move(items);
-  stockpile.timestamp = noon;
-  return stockpile;
+  return record(
+      {.type = "Seaport", .hex = "TerminusHex", .coords = Coords{0.5, 0.25}, .timestamp = noon},
+      {.name = std::move(name), .items = std::move(items)});
 }
 
 const Stockpile rifles = seaport("Main", {{"RifleW", 10, false}, {"Bandages", 5, true}});
@@ -31,6 +28,13 @@ const Stockpile rifles = seaport("Main", {{"RifleW", 10, false}, {"Bandages", 5,
 Stockpile changed(Stockpile stockpile, void (*change)(Stockpile&)) {
   change(stockpile);
   return stockpile;
+}
+
+// The record with a changed copy of its map item.
+Stockpile changed_map_item(Stockpile stockpile, void (*change)(MapItem&)) {
+  MapItem map_item = *stockpile.map_item;
+  change(map_item);
+  return record(std::move(map_item), std::move(stockpile));
 }
 
 struct DiffCase {
@@ -53,17 +57,18 @@ const DiffCase diff_cases[] = {
      true, true},
     {"items reordered", changed(rifles, [](Stockpile& s) { std::swap(s.items[0], s.items[1]); }),
      true, true},
-    {"tech only", changed(rifles, [](Stockpile& s) { s.tech = Tech{}; }), true, false},
-    {"time stamp only", changed(rifles, [](Stockpile& s) { s.timestamp = later; }), true, false},
+    {"tech only", changed_map_item(rifles, [](MapItem& m) { m.tech = Tech{}; }), true, false},
+    {"time stamp only", changed_map_item(rifles, [](MapItem& m) { m.timestamp = later; }), true,
+     false},
     {"errors instead of a time stamp",
-     changed(rifles,
-             [](Stockpile& s) {
-               s.timestamp.reset();
-               s.errors = std::vector<std::string>{"bad"};
-             }),
+     changed_map_item(rifles,
+                      [](MapItem& m) {
+                        m.timestamp.reset();
+                        m.errors = std::vector<std::string>{"bad"};
+                      }),
      true, false},
     {"coordinates within the key's rounding",
-     changed(rifles, [](Stockpile& s) { s.coords->x += 1e-9; }), true, false},
+     changed_map_item(rifles, [](MapItem& m) { m.coords->x += 1e-9; }), true, false},
 };
 
 TEST(ChangedStockpiles, ReportsAStoredStockpileByWhatTheModeCompares) {
@@ -98,7 +103,7 @@ TEST(ChangedStockpiles, ForgetsAStockpileThatDisappearedAndReportsItWhenItComesB
   seed_previous(previous, {depot, rifles});
 
   EXPECT_EQ(changed_stockpiles({depot}, previous, DiffMode::ItemsOnly), std::vector<Stockpile>{});
-  EXPECT_FALSE(previous.contains(stockpile_key(rifles)));
+  EXPECT_FALSE(previous.contains(StockpileKey(rifles)));
   EXPECT_EQ(changed_stockpiles({depot, rifles}, previous, DiffMode::ItemsOnly),
             std::vector<Stockpile>{rifles});
 }
@@ -113,7 +118,7 @@ TEST(ChangedStockpiles, KeepsTheLaterOfTwoStockpilesWithOneKey) {
   // Both are compared with the one entry stored before this read; the later one is stored.
   EXPECT_EQ(changed_stockpiles({more, rifles}, previous, DiffMode::AnyField),
             std::vector<Stockpile>{rifles});
-  EXPECT_EQ(previous.at(stockpile_key(rifles)), rifles);
+  EXPECT_EQ(previous.at(StockpileKey(rifles)), rifles);
 }
 
 }  // namespace
