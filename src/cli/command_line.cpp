@@ -52,7 +52,7 @@ void exclude_each_other(CLI::Option* first, CLI::Option* second) {
 
 // The filter options shared by parse and watch, declared after the command's own arguments.
 void add_filter_options(CLI::App& command, FilterArgs& filters) {
-  CLI::Option_group& group = *command.add_option_group("FilterArgs");
+  CLI::Option_group& group = *command.add_option_group("Filters");
   CLI::Option* public_only =
       add_flag(group, "--public", filters.public_, "Only public stockpiles (non-reserve)");
   exclude_each_other(public_only,
