@@ -30,8 +30,7 @@ struct StockpileError {
 // What a parse learns about its input besides the stockpiles, for a front end's hints to a
 // player who may have picked the wrong file.
 struct SaveFindings {
-  // The input has bytes, and its first four are not "GVAS", which every Unreal Engine save file
-  // starts with.
+  // The input has bytes but does not start with "GVAS", as every Unreal Engine save file does.
   bool lacks_save_magic = false;
   // The save was read and holds either list of pinned map items (see `holds_map_item_lists`).
   bool holds_map_item_lists = false;
