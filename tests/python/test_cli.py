@@ -202,7 +202,7 @@ WATCH_HELP = [
     "--diff-items", "Only output stockpiles where items changed",
 ]
 FILTER_HELP = [
-    "Filters",
+    "\nFilters:\n",
     "--public", "Only public stockpiles (non-reserve)",
     "--reserves", "Only reserve stockpiles",
     "--hex HEX", "Filter by hex name (e.g., TerminusHex)",
