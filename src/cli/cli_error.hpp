@@ -8,6 +8,8 @@ namespace stockrill {
 // status 1. `message` is the one-line display text.
 struct CliError {
   std::string message;
+  // Lines for the player that follow the error line, each ending in a newline; mostly none.
+  std::string notes{};
 };
 
 }  // namespace stockrill

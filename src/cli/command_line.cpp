@@ -50,17 +50,22 @@ void exclude_each_other(CLI::Option* first, CLI::Option* second) {
   second->excludes(first);
 }
 
-// The filter options shared by parse and watch, declared after the command's own arguments.
+// The filter options shared by parse and watch, declared after the command's own arguments and
+// listed in the help under a heading of their own.
 void add_filter_options(CLI::App& command, FilterArgs& filters) {
-  CLI::Option_group& group = *command.add_option_group("FilterArgs");
+  const std::string heading = "Filters";
   CLI::Option* public_only =
-      add_flag(group, "--public", filters.public_, "Only public stockpiles (non-reserve)");
-  exclude_each_other(public_only,
-                     add_flag(group, "--reserves", filters.reserves, "Only reserve stockpiles"));
-  add_text_option(group, "--hex", "HEX", filters.hex, "Filter by hex name (e.g., TerminusHex)");
-  add_text_option(group, "--type", "STOCKPILE_TYPE", filters.stockpile_type,
-                  "Filter by stockpile type (e.g., Seaport, StorageFacility)");
-  group
+      add_flag(command, "--public", filters.public_, "Only public stockpiles (non-reserve)")
+          ->group(heading);
+  exclude_each_other(
+      public_only,
+      add_flag(command, "--reserves", filters.reserves, "Only reserve stockpiles")->group(heading));
+  add_text_option(command, "--hex", "HEX", filters.hex, "Filter by hex name (e.g., TerminusHex)")
+      ->group(heading);
+  add_text_option(command, "--type", "STOCKPILE_TYPE", filters.stockpile_type,
+                  "Filter by stockpile type (e.g., Seaport, StorageFacility)")
+      ->group(heading);
+  command
       .add_option_function<std::string>(
           "--faction",
           [&filters](const std::string& text) {
@@ -69,7 +74,8 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
             filters.faction = *faction;
           },
           "Filter by faction: C/Colonial or W/Warden (case-insensitive)")
-      ->type_name("FACTION");
+      ->type_name("FACTION")
+      ->group(heading);
 }
 
 // The arguments of parse, which totals shares, declared before the filter options.

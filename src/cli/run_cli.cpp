@@ -23,7 +23,9 @@ constexpr int usage_status = 2;
 // The one report of a failed command: "Error: {message}" on standard error, unless standard
 // output was closed, and status 1.
 int failure_status(const CliError& error) {
-  if (!standard_output_closed()) write_standard_error("Error: " + error.message + "\n");
+  if (!standard_output_closed()) {
+    write_standard_error("Error: " + error.message + "\n" + error.notes);
+  }
   return 1;
 }
 

@@ -108,6 +108,16 @@ std::expected<void, CliError> write_failure(std::error_code error) {
   return std::unexpected(CliError{"Failed to write to standard output: " + error.message()});
 }
 
+#ifdef _WIN32
+bool is_terminal(int fd) {
+  return console_of(fd) != nullptr;
+}
+#else
+bool is_terminal(int fd) {
+  return isatty(fd) == 1;
+}
+#endif
+
 }  // namespace
 
 #ifdef _WIN32
@@ -162,6 +172,14 @@ std::expected<void, CliError> check_standard_output() {
 
 void write_standard_error(std::string_view text) {
   [[maybe_unused]] const std::error_code error = write_all(error_fd, text);
+}
+
+bool standard_input_is_terminal() {
+  return is_terminal(input_fd);
+}
+
+bool standard_error_is_terminal() {
+  return is_terminal(error_fd);
 }
 
 bool standard_output_closed() {

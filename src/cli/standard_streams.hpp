@@ -35,6 +35,11 @@ std::expected<void, CliError> check_standard_output();
 // The same for standard error. A failure is dropped: there is nowhere left to report it.
 void write_standard_error(std::string_view text);
 
+// True when standard input, or standard error, is a terminal (on Windows, a console): there is
+// a person typing the input, or reading the errors.
+bool standard_input_is_terminal();
+bool standard_error_is_terminal();
+
 // True once a write to standard output has failed because nothing takes the output any more: the
 // reading end of the pipe was closed (`stockrill parse save.sav | head -c 10`) or standard output
 // itself is closed.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/player_notes.hpp"
 #include "cli/standard_streams.hpp"
 #include "format/path_text.hpp"
 #include "stockpiles/parse.hpp"
@@ -11,17 +12,29 @@
 namespace stockrill {
 namespace {
 
+// A person at a terminal who gave no file would otherwise wait on a silent command.
+void note_reading_standard_input() {
+  if (standard_input_is_terminal() && standard_error_is_terminal()) {
+    write_standard_error(player_notes::reading_standard_input);
+  }
+}
+
 std::expected<std::vector<Stockpile>, CliError> read_stockpiles(
-    const std::optional<std::filesystem::path>& file) {
+    const std::optional<std::filesystem::path>& file, SaveFindings& findings) {
   std::expected<std::vector<Stockpile>, StockpileError> stockpiles;
   if (file) {
-    stockpiles = parse_file(*file);
+    stockpiles = parse_file(*file, &findings);
   } else {
+    note_reading_standard_input();
     const std::expected<std::vector<std::uint8_t>, CliError> input = read_standard_input();
     if (!input) return std::unexpected(input.error());
-    stockpiles = parse_bytes(*input);
+    stockpiles = parse_bytes(*input, &findings);
   }
-  if (!stockpiles) return std::unexpected(CliError{stockpiles.error().to_string()});
+  if (!stockpiles) {
+    return std::unexpected(
+        CliError{stockpiles.error().to_string(),
+                 std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")});
+  }
   return std::move(*stockpiles);
 }
 
@@ -49,8 +62,10 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
     }
     selection.loaded_catalog = std::move(*catalog);
   }
-  std::expected<std::vector<Stockpile>, CliError> stockpiles = read_stockpiles(args.file);
+  SaveFindings findings;
+  std::expected<std::vector<Stockpile>, CliError> stockpiles = read_stockpiles(args.file, findings);
   if (!stockpiles) return std::unexpected(std::move(stockpiles.error()));
+  selection.holds_map_item_lists = findings.holds_map_item_lists;
   selection.stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
   return selection;
 }
@@ -58,7 +73,9 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
 std::expected<void, CliError> print_report(const StockpileSelection& selection,
                                            std::string_view output) {
   std::expected<void, CliError> written = write_standard_output(output);
-  if (written && selection.catalog() != nullptr) warn_about_unknown_codes(selection);
+  if (!written) return written;
+  if (selection.catalog() != nullptr) warn_about_unknown_codes(selection);
+  if (!selection.holds_map_item_lists) write_standard_error(player_notes::no_pinned_map_items);
   return written;
 }
 

@@ -19,6 +19,8 @@ struct StockpileSelection {
   std::vector<Stockpile> stockpiles{};
   std::optional<Catalog> loaded_catalog{};
   std::optional<std::filesystem::path> catalog_path{};
+  // False for a save without either list of pinned map items, probably not the one wanted.
+  bool holds_map_item_lists = true;
 
   // Null without --catalog.
   const Catalog* catalog() const { return loaded_catalog ? &*loaded_catalog : nullptr; }
@@ -29,7 +31,8 @@ struct StockpileSelection {
 std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args);
 
 // Writes the finished output to standard output; then, when a catalogue lacks item codes of the
-// selected stockpiles, one warning line that counts and names them on standard error.
+// selected stockpiles, one warning line that counts and names them on standard error, and when
+// the save holds no list of pinned map items, a warning that it may be the wrong save.
 std::expected<void, CliError> print_report(const StockpileSelection& selection,
                                            std::string_view output);
 

@@ -97,8 +97,7 @@ bool refuse(const char* function, const char* argument, const char* expected, Py
   return false;
 }
 
-bool utf8(PyObject* text, std::string& out) {
-  Ref encoded{PyUnicode_AsUTF8String(text)};
+bool bytes_of(Ref encoded, std::string& out) {
   char* data = nullptr;
   Py_ssize_t size = 0;
   if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &data, &size) < 0) return false;
@@ -106,15 +105,22 @@ bool utf8(PyObject* text, std::string& out) {
   return true;
 }
 
-bool convert_text(PyObject* value, const char* function, const char* argument, std::string& out) {
-  if (!PyUnicode_Check(value)) return refuse(function, argument, "str", value);
-  return utf8(value, out);
+bool utf8(PyObject* text, std::string& out) {
+  return bytes_of(Ref{PyUnicode_AsUTF8String(text)}, out);
+}
+
+// The bytes that the system knows a path or an argument by, as os.fsencode gives them: Python
+// decodes file names and the command line with the file system encoding and surrogateescape,
+// so that bytes that are not valid in the encoding come back unchanged.
+bool file_system_bytes(PyObject* text, std::string& out) {
+  return bytes_of(Ref{PyUnicode_EncodeFSDefault(text)}, out);
 }
 
 // The system takes a path as a C string, which would end it at a NUL character; Python's own
 // file functions refuse one with ValueError too.
 bool convert_path(PyObject* value, std::string& out) {
-  if (!convert_text(value, "parse_save", "path", out)) return false;
+  if (!PyUnicode_Check(value)) return refuse("parse_save", "path", "str", value);
+  if (!file_system_bytes(value, out)) return false;
   if (out.find('\0') == std::string::npos) return true;
   raise(PyExc_ValueError, "parse_save() argument 'path' contains a null character");
   return false;
@@ -176,8 +182,8 @@ bool convert_flag(PyObject* value, const char* function, const char* argument, b
   return true;
 }
 
-// A sequence of str: a str is refused although it is a sequence, and so is any other iterable
-// that is not a sequence.
+// A sequence of str, such as sys.argv, each item taken as the bytes the program was given: a str
+// is refused although it is a sequence, and so is any other iterable that is not a sequence.
 bool convert_argv(PyObject* value, std::vector<std::string>& out) {
   if (PyUnicode_Check(value) || !PySequence_Check(value)) {
     return refuse("cli_main", "argv", "a sequence of str", value);
@@ -199,7 +205,7 @@ bool convert_argv(PyObject* value, std::vector<std::string>& out) {
       }
       return false;
     }
-    if (!utf8(item.get(), out.emplace_back())) return false;
+    if (!file_system_bytes(item.get(), out.emplace_back())) return false;
   }
   return PyErr_Occurred() == nullptr;
 }
@@ -307,8 +313,7 @@ PyObject* parse_save(PyObject*, PyObject* args, PyObject* kwargs) {
         !convert_path(bound.source, path) || !convert_selection(bound, "parse_save", selection)) {
       return nullptr;
     }
-    const std::u8string_view utf8_path(reinterpret_cast<const char8_t*>(path.data()), path.size());
-    const std::filesystem::path file(utf8_path);
+    const std::filesystem::path file(path);
     if (read_may_not_end(file)) {
       return raise(PyExc_RuntimeError, "Not a regular file: " + path_display_text(file));
     }
@@ -345,6 +350,14 @@ PyObject* info(PyObject*, PyObject*) {
   });
 }
 
+// Writes out what Python holds in the buffer of sys.stdout or sys.stderr, which the command line
+// writes past, straight to the system, and which would be lost when it ends the process.
+bool flush_python_stream(const char* name) {
+  PyObject* stream = PySys_GetObject(name);  // borrowed; absent or None without a console
+  if (stream == nullptr || stream == Py_None) return true;
+  return Ref{PyObject_CallMethod(stream, "flush", nullptr)} != nullptr;
+}
+
 // Runs the command line and reports a failed command as the stand-alone tool does.
 PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
@@ -352,7 +365,8 @@ PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* argv_object = nullptr;
     std::vector<std::string> argv;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:cli_main", keywords, &argv_object) ||
-        !convert_argv(argv_object, argv)) {
+        !convert_argv(argv_object, argv) || !flush_python_stream("stdout") ||
+        !flush_python_stream("stderr")) {
       return nullptr;
     }
     int status = 0;
@@ -490,6 +504,9 @@ PyObject* create_module() {
   }
   for (PyMethodDef& def : functions) {
     if (!add_function(module.get(), module_name.get(), all.get(), def)) return nullptr;
+  }
+  if (PyModule_AddStringConstant(module.get(), "__version__", STOCKRILL_VERSION) < 0) {
+    return nullptr;
   }
   return module.release();
 }

@@ -6,6 +6,9 @@ from typing_extensions import Literal, NotRequired, TypedDict
 
 __all__ = ["parse_save", "parse_save_bytes", "info", "cli_main"]
 
+# The version that `stockrill --version` and info() give.
+__version__: str
+
 @type_check_only
 class Coords(TypedDict):
     # None for a coordinate that is not a finite number.
@@ -59,6 +62,8 @@ class Info(TypedDict):
     implementation: str
     version: str
 
+# `path` as os.fsdecode gives it: a file name that is not valid in the file system encoding
+# reaches the system as the bytes it came from.
 def parse_save(
     path: str,
     *,

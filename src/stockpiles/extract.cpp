@@ -257,16 +257,21 @@ void extract_map_item(const Properties& item, Faction faction, std::vector<Stock
   }
 }
 
+// The first root entry of the list's name that is an array of structs.
+const List<StructValue>* find_map_items(const Properties& root, const FactionList& faction_list) {
+  return find_first(root, faction_list.name,
+                    [](const Property& property) -> const List<StructValue>* {
+                      const auto* array = std::get_if<prop::Array>(&property.value);
+                      return array == nullptr ? nullptr : struct_array(*array);
+                    });
+}
+
 }  // namespace
 
 std::vector<Stockpile> extract_stockpiles(const Properties& root) {
   std::vector<Stockpile> stockpiles;
   for (const FactionList& faction_list : kFactionLists) {
-    const auto* map_items = find_first(
-        root, faction_list.name, [](const Property& property) -> const List<StructValue>* {
-          const auto* array = std::get_if<prop::Array>(&property.value);
-          return array == nullptr ? nullptr : struct_array(*array);
-        });
+    const auto* map_items = find_map_items(root, faction_list);
     if (map_items == nullptr) continue;
     for (const StructValue& element : *map_items) {
       if (const Properties* item = nested_list(element)) {
@@ -275,6 +280,12 @@ std::vector<Stockpile> extract_stockpiles(const Properties& root) {
     }
   }
   return stockpiles;
+}
+
+bool holds_map_item_lists(const Properties& root) {
+  return std::ranges::any_of(kFactionLists, [&root](const FactionList& faction_list) {
+    return find_map_items(root, faction_list) != nullptr;
+  });
 }
 
 std::vector<StockpileItem> read_items(const StructValue& info) {

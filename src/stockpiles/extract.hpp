@@ -19,6 +19,10 @@ namespace stockrill {
 // once for all its records.
 std::vector<Stockpile> extract_stockpiles(const Properties& root);
 
+// True when the root holds either list of pinned map items, even an empty one. A save without
+// both is a save of another game, or a save of Foxhole that keeps something else.
+bool holds_map_item_lists(const Properties& root);
+
 // The contents of a "StockpileInfo" value: the lists Items, ItemCrates, Vehicles,
 // VehicleCrates, Structures and StructureCrates one after the other, each sorted by quantity,
 // largest first, equal quantities in stored order. Empty when the value is not a nested list.

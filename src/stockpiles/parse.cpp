@@ -1,8 +1,13 @@
 #include "stockpiles/parse.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "format/open_file.hpp"
 #include "format/path_text.hpp"
@@ -17,8 +22,43 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+constexpr std::string_view save_magic = "GVAS";
+
+// Passes a stream's bytes on to the cursor and keeps the first few, to tell a save's magic.
+class HeadKeepingSource final : public ByteSource {
+ public:
+  explicit HeadKeepingSource(ByteSource& source) : source_(source) {}
+
+  std::size_t read_some(std::uint8_t* out, std::size_t size) override {
+    const std::size_t count = source_.read_some(out, size);
+    const std::size_t kept = std::min(count, head_.size() - head_size_);
+    std::copy_n(out, kept, head_.begin() + static_cast<std::ptrdiff_t>(head_size_));
+    head_size_ += kept;
+    return count;
+  }
+
+  std::span<const std::uint8_t> head() const { return {head_.data(), head_size_}; }
+
+ private:
+  ByteSource& source_;
+  std::array<std::uint8_t, save_magic.size()> head_{};
+  std::size_t head_size_ = 0;
+};
+
+bool lacks_save_magic(std::span<const std::uint8_t> input) {
+  const std::span<const std::uint8_t> head = input.first(std::min(input.size(), save_magic.size()));
+  return !head.empty() && !std::ranges::equal(head, save_magic, {}, {}, [](char byte) {
+    return static_cast<std::uint8_t>(byte);
+  });
+}
+
 std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
-    std::expected<Save, SaveReadFailure> save) {
+    std::expected<Save, SaveReadFailure> save, std::span<const std::uint8_t> head,
+    SaveFindings* findings) {
+  if (findings != nullptr) {
+    findings->lacks_save_magic = lacks_save_magic(head);
+    findings->holds_map_item_lists = save && holds_map_item_lists(save->properties);
+  }
   if (!save)
     return std::unexpected(
         StockpileError{StockpileError::Kind::ParseError, save.error().to_string()});
@@ -39,8 +79,8 @@ std::string StockpileError::to_string() const {
   return detail;
 }
 
-std::expected<std::vector<Stockpile>, StockpileError> parse_file(
-    const std::filesystem::path& path) {
+std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
+                                                                 SaveFindings* findings) {
   std::error_code status_error;
   const std::filesystem::file_status status = std::filesystem::status(path, status_error);
   if (status_error) {
@@ -60,13 +100,15 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(
     if (!size_error) size_hint = static_cast<std::size_t>(size);
   }
 
-  FileSource source(file.get());
-  return stockpiles_of(read_save(source, size_hint));
+  FileSource file_source(file.get());
+  HeadKeepingSource source(file_source);
+  std::expected<Save, SaveReadFailure> save = read_save(source, size_hint);
+  return stockpiles_of(std::move(save), source.head(), findings);
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
-    std::span<const std::uint8_t> bytes) {
-  return stockpiles_of(read_save(bytes));
+    std::span<const std::uint8_t> bytes, SaveFindings* findings) {
+  return stockpiles_of(read_save(bytes), bytes, findings);
 }
 
 }  // namespace stockrill

@@ -27,11 +27,22 @@ struct StockpileError {
   friend bool operator==(const StockpileError&, const StockpileError&) = default;
 };
 
-// Reads a save file and returns its stockpiles in extraction order, unfiltered.
-std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path);
+// What a parse learns about its input besides the stockpiles, for a front end's hints to a
+// player who may have picked the wrong file.
+struct SaveFindings {
+  // The input has bytes but does not start with "GVAS", as every Unreal Engine save file does.
+  bool lacks_save_magic = false;
+  // The save was read and holds either list of pinned map items (see `holds_map_item_lists`).
+  bool holds_map_item_lists = false;
+};
+
+// Reads a save file and returns its stockpiles in extraction order, unfiltered. Fills
+// `findings`, when given, whether the read succeeds or fails.
+std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
+                                                                 SaveFindings* findings = nullptr);
 
 // The same for a save held in memory; the bytes are read in place, not copied.
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
-    std::span<const std::uint8_t> bytes);
+    std::span<const std::uint8_t> bytes, SaveFindings* findings = nullptr);
 
 }  // namespace stockrill

@@ -16,7 +16,13 @@ def windows_exe():
 @pytest.fixture(scope="session")
 def stockrill_command(request):
     """The command, as the start of an argument list, that runs the executable under test: the
-    Linux build's, or with STOCKRILL_WINDOWS_EXE set, the Windows build's under Wine."""
+    Linux build's, or with STOCKRILL_WINDOWS_EXE set, the Windows build's under Wine, or with
+    STOCKRILL_COMMAND set, that command (the console script of an installed wheel, through which
+    test_module.py runs the command-line tests once more)."""
+    command = os.environ.get("STOCKRILL_COMMAND")
+    if command:
+        yield [command]
+        return
     exe = windows_exe()
     if not exe:
         yield [str(request.getfixturevalue("stockrill_exe"))]

@@ -2,13 +2,17 @@
 
 import json
 import os
+import pty
 import resource
 import subprocess
+import termios
 from datetime import datetime
+from pathlib import Path
 
 import pytest
 
 import foxhole_save as fs
+import gvas
 from cli_cases import (SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, assert_help_lists_in_order,
                        case_id, run)
 
@@ -198,7 +202,7 @@ WATCH_HELP = [
     "--diff-items", "Only output stockpiles where items changed",
 ]
 FILTER_HELP = [
-    "FilterArgs",
+    "\nFilters:\n",
     "--public", "Only public stockpiles (non-reserve)",
     "--reserves", "Only reserve stockpiles",
     "--hex HEX", "Filter by hex name (e.g., TerminusHex)",
@@ -290,6 +294,141 @@ def test_running_out_of_memory_is_an_error_like_any_other(stockrill_command, tmp
         result = subprocess.run([*stockrill_command, "parse"], stdin=stdin, capture_output=True,
                                 preexec_fn=limit_memory, timeout=60)
     assert (result.returncode, result.stdout, result.stderr) == (1, b"", b"Error: out of memory\n")
+
+
+# ---------------------------------------------------------------------------
+# Hints for a player who picked the wrong file: extra lines on standard error after the ones
+# above, with standard output and the status unchanged
+
+NOT_A_SAVE_NOTE = b'Note: this file is not an Unreal Engine save file (it does not start with "GVAS").\n'
+NO_PINNED_ITEMS_WARNING = (
+    b"Warning: this save holds no pinned map items; it may not be the save Foxhole keeps them in "
+    b"(the .sav file in SaveGames that changes when you pin or refresh a stockpile on the map).\n")
+# Unreal Engine saves of other games, beside the repository (as the C++ reader tests use them).
+UE_SAVES = Path(__file__).resolve().parents[3] / "shared" / "ue-saves"
+
+NOT_SAVES = {
+    "png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00",
+    "text": b"Colonial stockpiles:\n  Seaport, TerminusHex\n" * 20,
+    "executable": Path("/bin/ls").read_bytes() if Path("/bin/ls").is_file() else b"\x7fELF" + bytes(200),
+    "one byte": b"G",
+    "magic cut short": b"GVA",
+}
+
+
+@pytest.mark.parametrize("name", NOT_SAVES)
+def test_a_file_that_is_not_a_save_is_named_so_after_the_error(stockrill_command, tmp_path, name):
+    (tmp_path / "renamed.sav").write_bytes(NOT_SAVES[name])
+    for args, stdin in [(["parse", "renamed.sav"], b""), (["parse"], NOT_SAVES[name])]:
+        result = run(stockrill_command, *args, stdin=stdin, cwd=tmp_path)
+        assert (result.returncode, result.stdout) == (1, b""), args
+        error, note = result.stderr.splitlines(keepends=True)
+        assert error.startswith(b"Error: Failed to parse save file: at offset "), args
+        assert note == NOT_A_SAVE_NOTE
+
+
+def test_a_broken_save_and_an_empty_input_get_no_note(stockrill_command, tmp_path):
+    # Both start as a save does, or have nothing to tell by; test_failures_print_one_error_line
+    # covers the empty input too.
+    (tmp_path / "cut.sav").write_bytes(SAMPLE_BYTES[:4])
+    (tmp_path / "empty.sav").write_bytes(b"")
+    for name in ("cut.sav", "empty.sav"):
+        result = run(stockrill_command, "parse", name, cwd=tmp_path)
+        assert result.returncode == 1
+        assert result.stderr.startswith(b"Error: Failed to parse save file: at offset ")
+        assert result.stderr.count(b"\n") == 1
+
+
+def other_game_save():
+    return gvas.Save(properties=[gvas.Str("PlayerName", "Ann"), gvas.Int("HighScore", 1200)],
+                     **gvas.UE4_24).to_bytes()
+
+
+@pytest.mark.parametrize("command", ["parse", "totals"])
+def test_a_save_without_pinned_map_items_warns_after_the_output(stockrill_command, tmp_path, command):
+    (tmp_path / "other.sav").write_bytes(other_game_save())
+    by_file = run(stockrill_command, command, "-c", "other.sav", cwd=tmp_path)
+    by_stdin = run(stockrill_command, command, "-c", stdin=other_game_save())
+    for result in (by_file, by_stdin):
+        assert (result.returncode, result.stderr) == (0, NO_PINNED_ITEMS_WARNING)
+        assert result.stdout == by_file.stdout == run(stockrill_command, command, "-c",
+                                                      stdin=fs.build([], []).to_bytes()).stdout
+
+
+def test_no_warning_for_empty_lists_or_filters_that_keep_nothing(stockrill_command, tmp_path):
+    (tmp_path / "empty.sav").write_bytes(fs.build([], []).to_bytes())
+    for args in (["empty.sav"], [str(SAMPLE), "--hex", "NowhereHex"],
+                 [str(SAMPLE), "--reserves", "--type", "Keep"]):
+        result = run(stockrill_command, "parse", "-c", *args, cwd=tmp_path)
+        assert (result.returncode, result.stdout, result.stderr) == (0, b"[]\n", b""), args
+
+
+def ue_saves(folder=UE_SAVES):
+    return sorted(folder.glob("*.sav")) if folder.is_dir() else []
+
+
+@pytest.mark.skipif(not ue_saves(), reason="no Unreal Engine saves at %s" % UE_SAVES)
+def test_saves_of_other_games_get_one_of_the_two_hints(stockrill_command):
+    for save in ue_saves():
+        result = run(stockrill_command, "parse", "-c", str(save))
+        assert (result.returncode, result.stdout, result.stderr) == (0, b"[]\n", NO_PINNED_ITEMS_WARNING), save
+    # Saves that the engine wrote without their header.
+    headerless = ue_saves(UE_SAVES / "no-gvas-header")
+    assert headerless
+    for save in headerless:
+        result = run(stockrill_command, "parse", "-c", str(save))
+        assert (result.returncode, result.stdout) == (1, b""), save
+        assert result.stderr.startswith(b"Error: Failed to parse save file: ")
+        assert result.stderr.endswith(b"\n" + NOT_A_SAVE_NOTE)
+
+
+READING_STDIN_NOTE = b"Note: no FILE given, so reading a save from standard input (Ctrl-C to stop).\n"
+EMPTY_INPUT_ERROR = b"Error: Failed to parse save file: at offset 0: io error: failed to fill whole buffer\n"
+
+
+def run_at_terminal(command, *args, stdin_at_terminal, stderr_at_terminal):
+    """Runs the command with standard input, standard error or both on a new terminal, the others
+    on pipes, and an empty input: typed as Ctrl-D on the terminal. Gives the status, standard
+    error when it is a pipe, and what the command wrote on the terminal."""
+    controller, terminal = pty.openpty()
+    attributes = termios.tcgetattr(terminal)
+    attributes[1] &= ~termios.OPOST  # "\n" stays "\n"
+    attributes[3] &= ~termios.ECHO
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    try:
+        process = subprocess.Popen([*command, *args], stdin=terminal if stdin_at_terminal else subprocess.PIPE,
+                                   stdout=subprocess.PIPE,
+                                   stderr=terminal if stderr_at_terminal else subprocess.PIPE)
+        os.close(terminal)
+        os.write(controller, b"\x04")
+        stdout, stderr = process.communicate(b"" if not stdin_at_terminal else None, timeout=30)
+        assert stdout == b""
+        written = b""
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal's other end is closed
+                break
+            if not chunk:
+                break
+            written += chunk
+    finally:
+        os.close(controller)
+    return process.returncode, stderr, written
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="needs a Unix terminal; under Wine the program sees a Windows console, or none, by Wine's set-up")
+@pytest.mark.parametrize("stdin_at_terminal, stderr_at_terminal, stderr, written", [
+    (True, True, None, READING_STDIN_NOTE + EMPTY_INPUT_ERROR),
+    # A note on a terminal for one who types; a terminal for one of the two streams is no such one.
+    (True, False, EMPTY_INPUT_ERROR, b""),
+    (False, True, None, EMPTY_INPUT_ERROR),
+], ids=["both", "input only", "errors only"])
+def test_reading_standard_input_is_noted_at_a_terminal(stockrill_command, stdin_at_terminal,
+                                                       stderr_at_terminal, stderr, written):
+    result = run_at_terminal(stockrill_command, "parse", stdin_at_terminal=stdin_at_terminal,
+                             stderr_at_terminal=stderr_at_terminal)
+    assert result == (1, stderr, written)
 
 
 # ---------------------------------------------------------------------------

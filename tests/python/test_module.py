@@ -29,6 +29,7 @@ if importlib.util.find_spec("stockrill") is None:
 import stockrill  # noqa: E402
 
 import foxhole_save as fs  # noqa: E402
+import gvas  # noqa: E402
 import hostile_saves  # noqa: E402
 
 SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
@@ -310,6 +311,12 @@ def test_dictionaries_follow_the_document(small):
         "Logi", True, "2025-01-02T03:04:05Z")
 
 
+def test_the_version_is_the_command_s(capfd):
+    assert stockrill.__version__ == stockrill.info()["version"] == VERSION
+    assert stockrill.cli_main(["stockrill", "version"]) == 0
+    assert capfd.readouterr().out == "stockrill %s\n" % stockrill.__version__
+
+
 def test_info_is_a_new_dictionary_each_call():
     first = stockrill.info()
     assert list(first) == ["implementation", "version"]
@@ -332,6 +339,16 @@ def test_pipeline_failures_raise_runtime_error(tmp_path):
         with pytest.raises(RuntimeError, match=message) as raised:
             call()
         assert len(raised.value.args) == 1
+
+
+def test_a_path_as_os_fsdecode_gives_it_names_the_file_of_those_bytes(tmp_path, small):
+    # A Latin-1 file name, as older Linux file systems hold them: not valid UTF-8.
+    latin1 = os.path.join(os.fsencode(tmp_path), b"caf\xe9.sav")
+    Path(os.fsdecode(latin1)).write_bytes(Path(small).read_bytes())
+    assert stockrill.parse_save(os.fsdecode(latin1)) == stockrill.parse_save(small)
+    missing = os.fsdecode(os.path.join(os.fsencode(tmp_path), b"th\xe9.sav"))
+    with pytest.raises(RuntimeError, match="^File not found: %s$" % re.escape(str(tmp_path / "th\ufffd.sav"))):
+        stockrill.parse_save(missing)
 
 
 def test_a_path_with_a_null_character_is_refused(tmp_path):
@@ -508,6 +525,12 @@ def test_the_command_reports_like_the_stand_alone_tool(tmp_path):
     native = Path(build_dir or ".") / "src" / "cli" / "stockrill"
     if not build_dir or not native.is_file():
         pytest.skip("no stand-alone executable (STOCKRILL_BUILD_DIR)")
+    # Names and values that are not UTF-8 reach the command as the bytes they are.
+    latin1 = os.path.join(os.fsencode(tmp_path), b"caf\xe9.sav")
+    Path(os.fsdecode(latin1)).write_bytes(SAMPLE.read_bytes())
+    (tmp_path / "picture.sav").write_bytes(b"\x89PNG\r\n\x1a\n" + bytes(100))
+    (tmp_path / "other-game.sav").write_bytes(gvas.Save(properties=[gvas.Int("HighScore", 1)],
+                                                        **gvas.UE4_24).to_bytes())
     cases = [
         ["parse", "-c", str(SAMPLE), "--hex", "TheFingersHex"],
         ["parse", str(tmp_path / "missing.sav")],
@@ -516,12 +539,34 @@ def test_the_command_reports_like_the_stand_alone_tool(tmp_path):
         ["version"],
         ["--version"],
         ["watch", "--with-items", str(SAMPLE)],
+        [b"parse", b"-c", latin1],
+        [b"parse", latin1 + b".missing"],
+        [b"parse", b"--hex", b"caf\xe9", str(SAMPLE)],
+        [b"parse", b"--type", b"Sea\xc0\xafport", str(SAMPLE)],
+        [b"watch", b"--\xff", latin1],
+        ["parse", str(tmp_path / "picture.sav")],
+        ["parse", str(tmp_path / "other-game.sav")],
+        [],
+        ["--help"],
+        ["help", "watch"],
     ]
     for arguments in cases:
         by_module = subprocess.run([installed_command(), *arguments], capture_output=True, timeout=60)
         by_tool = subprocess.run([str(native), *arguments], capture_output=True, timeout=60)
         assert (by_module.returncode, by_module.stdout, by_module.stderr) == (
             by_tool.returncode, by_tool.stdout, by_tool.stderr), arguments
+
+
+def test_the_command_line_tests_pass_through_the_installed_command():
+    # The tests of the stand-alone command, run once more with the installed command as the
+    # command under test (tests/python/conftest.py).
+    tests = Path(__file__).resolve().parent
+    result = subprocess.run(
+        [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
+         *(str(tests / name) for name in ("test_cli.py", "test_quartermaster.py", "test_watch.py"))],
+        env={**os.environ, "STOCKRILL_COMMAND": installed_command()}, cwd=tests.parents[1],
+        capture_output=True, timeout=900)
+    assert result.returncode == 0, result.stdout.decode(errors="replace")[-10000:]
 
 
 # ---------------------------------------------------------------------------
@@ -549,6 +594,26 @@ def test_the_command_line_parser_ends_the_process(arguments, status, output):
     assert result.returncode == status
     assert b"returned" not in result.stdout
     assert b"parse" in getattr(result, output)
+
+
+@pytest.mark.parametrize("arguments, status, output", [
+    (["--version"], 0, b"stockrill %s\n" % VERSION.encode()),
+    (["parse", "--bogus"], 2, b""),
+    (["parse", "missing.sav"], 1, b""),
+])
+def test_what_python_printed_before_cli_main_comes_first(tmp_path, arguments, status, output):
+    # Through pipes, Python holds what it prints in its buffers; the command line writes past them
+    # and may end the process, after which they would be lost or come last.
+    result = subprocess.run([sys.executable, "-c", textwrap.dedent("""
+        import sys, stockrill
+        print("printed before")
+        sys.stderr.write("written before, ")
+        sys.exit(stockrill.cli_main(["stockrill", *sys.argv[1:]]))
+    """), *arguments], cwd=tmp_path, capture_output=True, timeout=60)
+    assert result.returncode == status
+    assert result.stdout == b"printed before\n" + output
+    assert result.stderr.startswith(b"written before, ")
+    assert len(result.stderr) > len(b"written before, ") or status == 0
 
 
 def test_other_threads_run_while_cli_main_waits(saves):

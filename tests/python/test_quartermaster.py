@@ -397,8 +397,8 @@ HELP_REQUESTS = [
      ["Total the stockpiles' items per item code", "Usage: stockrill totals [OPTIONS] [FILE]",
       "FILE", "-c,--compact", "--with-items", "--format FORMAT", "json", "Output format: json, or tsv or csv",
       "--catalog CATALOG", "Item catalog", "--by BY", "Group the totals by hex or by stockpile",
-      "FilterArgs", "--public", "--reserves", "--hex HEX", "--type STOCKPILE_TYPE", "--faction FACTION"]),
-    (["help", "parse"], ["--with-items", "--format FORMAT", "--catalog CATALOG", "FilterArgs"]),
+      "Filters", "--public", "--reserves", "--hex HEX", "--type STOCKPILE_TYPE", "--faction FACTION"]),
+    (["help", "parse"], ["--with-items", "--format FORMAT", "--catalog CATALOG", "Filters"]),
     (["--help"], ["parse", "totals", "Total the stockpiles' items", "watch", "version"]),
 ]
 

@@ -4,10 +4,13 @@ directory, its output read line by line through a pipe."""
 import datetime
 import json
 import os
+import pty
 import queue
+import select
 import shutil
 import signal
 import subprocess
+import termios
 import threading
 import time
 from pathlib import Path
@@ -216,6 +219,64 @@ def test_a_failed_first_read_prints_nothing_until_the_file_can_be_read(start, sa
     watch.assert_quiet()
     rewrite(save, save_bytes())
     assert [s["name"] for s in watch.next_line()] == ["", "Main", ""]
+    # Standard error is no terminal here: no note on it.
+    assert watch.interrupt()[0] == 0
+    assert watch.remaining_errors() == []
+
+
+def read_exactly(fd: int, size: int) -> bytes:
+    data = b""
+    while len(data) < size:
+        ready, _, _ = select.select([fd], [], [], LINE_TIMEOUT)
+        assert ready, "only %r arrived" % data
+        data += os.read(fd, size - len(data))
+    return data
+
+
+def read_to_end(fd: int) -> bytes:
+    """What a terminal holds once every program that writes to it has ended."""
+    data = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # EIO: the other end is closed and nothing is left
+            return data
+        if not chunk:
+            return data
+        data += chunk
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="needs a Unix terminal; under Wine the program sees a Windows console, or none, by Wine's set-up")
+def test_at_a_terminal_a_file_that_cannot_be_read_yet_is_noted_once_and_again_when_it_can(
+        stockrill_command, save):
+    cannot = b"Note: save.sav cannot be read yet (File not found: save.sav); watching for it to change.\n"
+    can = b"Note: save.sav can be read now.\n"
+    save.unlink()
+    controller, terminal = pty.openpty()
+    attributes = termios.tcgetattr(terminal)
+    attributes[1] &= ~termios.OPOST  # "\n" stays "\n"
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    process = subprocess.Popen([*stockrill_command, "watch", "--poll", POLL, "save.sav"], cwd=save.parent,
+                               stdout=subprocess.PIPE, stderr=terminal)
+    os.close(terminal)
+    try:
+        assert read_exactly(controller, len(cannot)) == cannot
+        time.sleep(WATCH_START)
+        rewrite(save, save_bytes()[:100])  # still cannot be read: no second note
+        time.sleep(QUIET)
+        for stockpiles in (save_bytes(), save_bytes(colonial=[seaport(main_rifles=12)])):
+            rewrite(save, stockpiles)
+            assert select.select([process.stdout], [], [], LINE_TIMEOUT)[0]
+            assert [s["name"] for s in json.loads(process.stdout.readline())] == ["", "Main", ""]
+        process.send_signal(signal.SIGINT)
+        assert process.wait(timeout=5) == 0
+        assert read_to_end(controller) == can
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        process.stdout.close()
+        os.close(controller)
 
 
 def test_a_half_written_save_prints_nothing_and_the_next_complete_write_prints(start, save):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/player_notes.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/watch/change_records.hpp"
 #include "cli/watch/channel.hpp"
@@ -52,12 +54,13 @@ bool is_special_file(const std::filesystem::path& file) {
   return !error && status.type() != std::filesystem::file_type::regular;
 }
 
-// The stockpiles of the file that pass the filters; a failed read (the game may be halfway
-// through writing the file) is dropped, and the next change tries again.
-std::optional<std::vector<Stockpile>> read_stockpiles(const WatchArgs& args) {
-  if (is_special_file(args.file)) return std::nullopt;
+// The stockpiles of the file that pass the filters, or why the file could not be read. A failed
+// read (the game may be halfway through writing the file) prints nothing, and the next change
+// tries again.
+std::expected<std::vector<Stockpile>, std::string> read_stockpiles(const WatchArgs& args) {
+  if (is_special_file(args.file)) return std::unexpected("Not a regular file");
   auto stockpiles = parse_file(args.file);
-  if (!stockpiles) return std::nullopt;
+  if (!stockpiles) return std::unexpected(stockpiles.error().to_string());
   return apply_filters(std::move(*stockpiles), args.filters, false);
 }
 
@@ -87,9 +90,15 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
   const std::optional<DiffMode> mode = diff_mode(args);
   PreviousByKey previous_by_key;
 
+  // A person at a terminal hears once that the file cannot be read yet (a mistyped name, say),
+  // and once that it can, where the output alone would stay silent.
+  bool note_when_readable = false;
   if (auto stockpiles = read_stockpiles(args)) {
     if (auto printed = print_stockpiles(*stockpiles); !printed) return printed;
     if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
+  } else if (standard_error_is_terminal()) {
+    write_standard_error(player_notes::watched_file_unreadable(args.file, stockpiles.error()));
+    note_when_readable = true;
   }
 
   auto [sender, receiver] = make_channel<WatchBatch>();
@@ -116,6 +125,10 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
 
     auto stockpiles = read_stockpiles(args);
     if (!stockpiles) continue;
+    if (note_when_readable) {
+      write_standard_error(player_notes::watched_file_readable(args.file));
+      note_when_readable = false;
+    }
     std::expected<void, CliError> printed;
     if (!mode) {
       printed = print_stockpiles(*stockpiles);

@@ -185,6 +185,49 @@ TEST(ParseFile, FileThatCannotBeOpenedIsAnIoError) {
   close(fd);
 }
 
+// From a file and from memory alike: whether the input starts as a save does, read or not, and
+// whether a save that was read holds a list of pinned map items, an empty one too.
+TEST(SaveFindings, TellTheMagicAndTheListsOfPinnedMapItems) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool lacks_save_magic;
+    bool holds_map_item_lists;
+  };
+  const std::vector<std::uint8_t> seaport = seaport_save();
+  const std::vector<Case> cases = {
+      {"seaport", seaport, false, true},
+      {"empty list",
+       test::save(kEngine, list_array_property("PinnedMapToolTipsW", "MapItem", {})).data(), false,
+       true},
+      {"other game", test::save(kEngine, int_property("HighScore", 1200)).data(), false, false},
+      {"list of another kind", test::save(kEngine, int_property("PinnedMapToolTipsC", 1)).data(),
+       false, false},
+      {"cut save", {seaport.begin(), seaport.begin() + 100}, false, false},
+      {"empty", {}, false, false},
+      {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13}, true, false},
+      {"magic cut short", {'G', 'V', 'A'}, true, false},
+      {"other magic",
+       [&] {
+         std::vector<std::uint8_t> bytes = seaport;
+         bytes[3] = 'X';
+         return bytes;
+       }(),
+       true, true},
+  };
+  const TempDir dir;
+  for (const Case& c : cases) {
+    SaveFindings from_file;
+    SaveFindings from_bytes;
+    (void)parse_file(dir.file("save.sav", c.bytes), &from_file);
+    (void)parse_bytes(c.bytes, &from_bytes);
+    for (const SaveFindings& findings : {from_file, from_bytes}) {
+      EXPECT_EQ(findings.lacks_save_magic, c.lacks_save_magic) << c.name;
+      EXPECT_EQ(findings.holds_map_item_lists, c.holds_map_item_lists) << c.name;
+    }
+  }
+}
+
 TEST(ParseEmptyInput, FailsAtOffsetZero) {
   const char* expected =
       "Failed to parse save file: at offset 0: io error: failed to fill whole buffer";
