@@ -124,6 +124,11 @@
     return Number.isNaN(times[index]) ? "unknown" : duration(newest - times[index]);
   }
 
+  // A stockpile without a time stamp counts as the oldest.
+  function ageSortValue(index) {
+    return String(Number.isNaN(times[index]) ? Number.MAX_VALUE : newest - times[index]);
+  }
+
   function kind(stockpile) {
     return stockpile.is_reserve ? "reserve" : "public";
   }
@@ -181,9 +186,8 @@
       stockpiles.map((s, index) => [
         cell(stockpileLink(index)),
         cell(s.faction),
-        cell(s.timestamp || "unknown"),
-        cell(age(index), { number: true, sortValue: Number.isNaN(times[index]) ? "" :
-          String(newest - times[index]) }),
+        cell(s.timestamp || "unknown", { sortValue: s.timestamp || "" }),
+        cell(age(index), { number: true, sortValue: ageSortValue(index) }),
       ])));
 
     const withErrors = stockpiles.map((s, index) => index).filter((i) => stockpiles[i].errors);
@@ -269,8 +273,7 @@
             cell(s.coords ? String(s.coords.x) : "", { number: true }),
             cell(s.coords ? String(s.coords.y) : "", { number: true }),
             cell(String(s.items.length), { number: true }),
-            cell(age(index), { number: true, sortValue: Number.isNaN(times[index]) ? "" :
-              String(newest - times[index]) }),
+            cell(age(index), { number: true, sortValue: ageSortValue(index) }),
           ];
         }));
       Array.from(table.tBodies[0].rows).forEach((row, position) =>
