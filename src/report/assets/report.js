@@ -6,6 +6,9 @@
   const stockpiles = JSON.parse(document.getElementById("stockpile-data").textContent);
   const svgNamespace = "http://www.w3.org/2000/svg";
   const stateKey = "stockrill-report-state";
+  // Sorted columns of tables not built yet when the page restored its state: table id ->
+  // [column, order].
+  const pendingSorts = new Map();
 
   // --- Small builders ---------------------------------------------------------------------
 
@@ -35,10 +38,8 @@
 
   // A table whose columns sort on a click of their header's button. `columns` holds
   // {label, number}; each row is an array of cells.
-  let tableCount = 0;
-  function sortableTable(caption, columns, rows) {
-    tableCount += 1;
-    const table = element("table", { class: "sortable", id: "table-" + tableCount });
+  function sortableTable(id, caption, columns, rows) {
+    const table = element("table", { class: "sortable", id });
     if (caption) table.append(element("caption", {}, caption));
     const headerRow = element("tr");
     columns.forEach((column, index) => {
@@ -54,6 +55,9 @@
       body.append(row);
     });
     table.append(body);
+    // A column sorted before the page reloaded, in a table built only now.
+    const sort = pendingSorts.get(id);
+    if (sort && sort[0] < columns.length) sortTable(table, sort[0], sort[1]);
     return table;
   }
 
@@ -172,23 +176,31 @@
     }
     section.append(facts);
 
-    const countTable = (caption, heading, counts) =>
-      sortableTable(caption, [{ label: heading }, { label: "Stockpiles", number: true }],
+    const countTable = (id, caption, heading, counts) =>
+      sortableTable(id, caption, [{ label: heading }, { label: "Stockpiles", number: true }],
         counts.map(([value, count]) => [cell(value), cell(String(count), { number: true })]));
     section.append(element("div", { class: "summary-tables" },
-      countTable("Per faction", "Faction", countBy((s) => s.faction)),
-      countTable("Per hex", "Hex", countBy((s) => s.hex || "(no hex)")),
-      countTable("Per type", "Type", countBy((s) => s.type))));
+      countTable("per-faction", "Per faction", "Faction", countBy((s) => s.faction)),
+      countTable("per-hex", "Per hex", "Hex", countBy((s) => s.hex || "(no hex)")),
+      countTable("per-type", "Per type", "Type", countBy((s) => s.type))));
 
-    section.append(sortableTable("Stockpiles by age (relative to the newest update)",
-      [{ label: "Stockpile" }, { label: "Faction" }, { label: "Updated" },
-        { label: "Age", number: true }],
-      stockpiles.map((s, index) => [
-        cell(stockpileLink(index)),
-        cell(s.faction),
-        cell(s.timestamp || "unknown", { sortValue: s.timestamp || "" }),
-        cell(age(index), { number: true, sortValue: ageSortValue(index) }),
-      ])));
+    // A table of thousands of rows takes a browser seconds to lay out: this one is built when
+    // it is first opened.
+    const ages = element("details", { id: "ages" },
+      element("summary", {}, "Every stockpile by age (relative to the newest update)"));
+    ages.addEventListener("toggle", () => {
+      if (!ages.open || ages.querySelector("table")) return;
+      ages.append(sortableTable("ages-table", null,
+        [{ label: "Stockpile" }, { label: "Faction" }, { label: "Updated" },
+          { label: "Age", number: true }],
+        stockpiles.map((s, index) => [
+          cell(stockpileLink(index)),
+          cell(s.faction),
+          cell(s.timestamp || "unknown", { sortValue: s.timestamp || "" }),
+          cell(age(index), { number: true, sortValue: ageSortValue(index) }),
+        ])));
+    });
+    section.append(ages);
 
     const withErrors = stockpiles.map((s, index) => index).filter((i) => stockpiles[i].errors);
     section.append(element("h3", {}, "Stockpiles with errors"));
@@ -255,13 +267,13 @@
     section.append(element("p", { class: "legend" }, "Pins: ",
       element("span", { class: "public" }, "● public"), ", ",
       element("span", { class: "reserve" }, "● reserve"), "."));
-    for (const hex of keys) {
+    for (const [position, hex] of keys.entries()) {
       const indices = groups.get(hex);
       const name = hex === null ? "No hex" : hex;
       const hexSection = element("section", { class: "hex", "data-hex": name },
         element("h3", {}, name));
       if (hex !== null) hexSection.append(hexDrawing(name, indices));
-      const table = sortableTable(null,
+      const table = sortableTable("hex-" + position, null,
         [{ label: "Stockpile" }, { label: "Faction" }, { label: "Kind" }, { label: "x", number: true },
           { label: "y", number: true }, { label: "Items", number: true }, { label: "Age", number: true }],
         indices.map((index) => {
@@ -283,13 +295,51 @@
     }
   }
 
-  const itemRows = []; // {row, item, index}
+  // Item tables are built when their stockpile comes near the window: a large save has hundreds
+  // of thousands of items, which as table rows would take a browser minutes to lay out.
+  const itemRows = new Map(); // stockpile index -> [{row, item}] of its built table
   const stockpileSections = [];
+  let currentQuery = "";
+
+  function itemTable(index) {
+    const s = stockpiles[index];
+    const columns = [];
+    if (hasNames) columns.push({ label: "Name" });
+    columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
+    if (hasUnits) columns.push({ label: "Units", number: true });
+    if (hasNames) columns.push({ label: "Category" });
+    const table = sortableTable("items-" + index, "Items of " + title(s), columns,
+      s.items.map((item) => {
+        const cells = [];
+        if (hasNames) cells.push(cell(item.name || ""));
+        cells.push(cell(element("code", {}, item.code)),
+          cell(String(item.quantity), { number: true }),
+          cell(item.crated ? "crated" : "loose"));
+        if (hasUnits) cells.push(cell("units" in item ? String(item.units) : "", { number: true }));
+        if (hasNames) cells.push(cell(item.category || ""));
+        return cells;
+      }));
+    const rows = Array.from(table.tBodies[0].rows, (row, position) =>
+      ({ row, item: s.items[position] }));
+    for (const entry of rows) entry.row.hidden = !matches(entry.item, currentQuery);
+    itemRows.set(index, rows);
+    return table;
+  }
+
+  const nearWindow = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      nearWindow.unobserve(entry.target);
+      const index = Number(entry.target.dataset.index);
+      entry.target.querySelector(".pending").replaceWith(itemTable(index));
+    }
+  }, { rootMargin: "1500px 0px" });
 
   function buildStockpiles() {
     const section = document.getElementById("stockpiles");
     stockpiles.forEach((s, index) => {
-      const article = element("article", { class: "stockpile", id: "stockpile-" + index },
+      const article = element("article",
+        { class: "stockpile", id: "stockpile-" + index, "data-index": index },
         element("h3", {}, title(s)));
       const facts = [s.faction];
       if (s.coords) facts.push("at " + s.coords.x + ", " + s.coords.y);
@@ -303,24 +353,8 @@
       if (s.items.length === 0) {
         article.append(element("p", { class: "muted" }, "No items."));
       } else {
-        const columns = [];
-        if (hasNames) columns.push({ label: "Name" });
-        columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
-        if (hasUnits) columns.push({ label: "Units", number: true });
-        if (hasNames) columns.push({ label: "Category" });
-        const table = sortableTable("Items of " + title(s), columns, s.items.map((item) => {
-          const cells = [];
-          if (hasNames) cells.push(cell(item.name || ""));
-          cells.push(cell(element("code", {}, item.code)),
-            cell(String(item.quantity), { number: true }),
-            cell(item.crated ? "crated" : "loose"));
-          if (hasUnits) cells.push(cell("units" in item ? String(item.units) : "", { number: true }));
-          if (hasNames) cells.push(cell(item.category || ""));
-          return cells;
-        }));
-        Array.from(table.tBodies[0].rows).forEach((row, position) =>
-          itemRows.push({ row, item: s.items[position], index }));
-        article.append(table);
+        article.append(element("p", { class: "muted pending" }, plural(s.items.length, "item")));
+        nearWindow.observe(article);
       }
       stockpileSections.push(article);
       section.append(article);
@@ -329,18 +363,26 @@
 
   // --- Search -----------------------------------------------------------------------------
 
+  // Every item matches the empty query.
   function matches(item, query) {
     return item.code.toLowerCase().includes(query) ||
       (item.name !== undefined && item.name.toLowerCase().includes(query));
   }
 
+  // The search lists at most this many items, the largest quantities first; its totals count
+  // all of them.
+  const resultLimit = 1000;
+
   function search(text) {
     const query = text.trim().toLowerCase();
+    currentQuery = query;
     const status = document.getElementById("search-status");
     const results = document.getElementById("search-results");
     results.replaceChildren();
+    for (const rows of itemRows.values()) {
+      for (const entry of rows) entry.row.hidden = !matches(entry.item, query);
+    }
     if (query === "") {
-      for (const entry of itemRows) entry.row.hidden = false;
       for (const article of stockpileSections) article.hidden = false;
       for (const entry of hexRows) entry.row.hidden = false;
       for (const entry of hexPins) entry.pin.classList.remove("dimmed");
@@ -355,21 +397,21 @@
     let crated = 0;
     let units = 0;
     let unitsKnown = true;
-    for (const entry of itemRows) {
-      const hit = matches(entry.item, query);
-      entry.row.hidden = !hit;
-      if (!hit) continue;
-      found.push(entry);
-      holding.add(entry.index);
-      if (entry.item.crated) {
-        crated += entry.item.quantity;
-        if ("units" in entry.item) units += entry.item.units;
-        else unitsKnown = false;
-      } else {
-        loose += entry.item.quantity;
-        units += entry.item.quantity;
+    stockpiles.forEach((s, index) => {
+      for (const item of s.items) {
+        if (!matches(item, query)) continue;
+        found.push({ item, index });
+        holding.add(index);
+        if (item.crated) {
+          crated += item.quantity;
+          if ("units" in item) units += item.units;
+          else unitsKnown = false;
+        } else {
+          loose += item.quantity;
+          units += item.quantity;
+        }
       }
-    }
+    });
     stockpileSections.forEach((article, index) => { article.hidden = !holding.has(index); });
     const visibleHexes = new Set();
     for (const entry of hexRows) {
@@ -388,10 +430,14 @@
     status.textContent = summary + ".";
 
     if (found.length) {
+      const listed = found.length > resultLimit ?
+        found.slice().sort((a, b) => b.item.quantity - a.item.quantity).slice(0, resultLimit) : found;
       const columns = [{ label: "Stockpile" }, { label: "Hex" }];
       if (hasNames) columns.push({ label: "Name" });
       columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
-      results.append(sortableTable("Where the matching items are", columns, found.map((entry) => {
+      const caption = "Where the matching items are" + (listed.length < found.length ?
+        " (the " + listed.length + " largest quantities)" : "");
+      results.append(sortableTable("search-table", caption, columns, listed.map((entry) => {
         const cells = [cell(stockpileLink(entry.index)), cell(stockpiles[entry.index].hex || "")];
         if (hasNames) cells.push(cell(entry.item.name || ""));
         cells.push(cell(element("code", {}, entry.item.code)),
@@ -437,7 +483,8 @@
     if (!state) return;
     for (const [id, column, order] of state.sorted) {
       const table = document.getElementById(id);
-      if (table && column < table.tHead.rows[0].cells.length) sortTable(table, column, order);
+      if (!table) pendingSorts.set(id, [column, order]);
+      else if (column < table.tHead.rows[0].cells.length) sortTable(table, column, order);
     }
     const searchBox = document.getElementById("search");
     searchBox.value = state.search;
