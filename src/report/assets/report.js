@@ -138,12 +138,16 @@
   }
 
   function title(stockpile) {
-    const label = stockpile.is_reserve ? stockpile.name + " (reserve)" : "Public";
-    return stockpile.type + " · " + (stockpile.hex || "no hex") + " · " + label;
+    return stockpile.type + " · " + (stockpile.hex || "no hex") + " · " + label(stockpile);
   }
 
-  function stockpileLink(index) {
-    return element("a", { href: "#stockpile-" + index }, title(stockpiles[index]));
+  function label(stockpile) {
+    return stockpile.is_reserve ? stockpile.name + " (reserve)" : "Public";
+  }
+
+  // A link to the stockpile's items, named in full or, where the hex is known, by type and name.
+  function stockpileLink(index, text) {
+    return element("a", { href: "#stockpile-" + index }, text || title(stockpiles[index]));
   }
 
   function countBy(key) {
@@ -274,16 +278,13 @@
         element("h3", {}, name));
       if (hex !== null) hexSection.append(hexDrawing(name, indices));
       const table = sortableTable("hex-" + position, null,
-        [{ label: "Stockpile" }, { label: "Faction" }, { label: "Kind" }, { label: "x", number: true },
-          { label: "y", number: true }, { label: "Items", number: true }, { label: "Age", number: true }],
+        [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
+          { label: "Age", number: true }],
         indices.map((index) => {
           const s = stockpiles[index];
           return [
-            cell(stockpileLink(index)),
+            cell(stockpileLink(index, s.type + " · " + label(s))),
             cell(s.faction),
-            cell(kind(s)),
-            cell(s.coords ? String(s.coords.x) : "", { number: true }),
-            cell(s.coords ? String(s.coords.y) : "", { number: true }),
             cell(String(s.items.length), { number: true }),
             cell(age(index), { number: true, sortValue: ageSortValue(index) }),
           ];
