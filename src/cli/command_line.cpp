@@ -82,8 +82,8 @@ void add_input_option(CLI::App& command, ParseArgs& args) {
       ->check(path_text);
 }
 
-CLI::Option* add_with_items_option(CLI::App& command, ParseArgs& args) {
-  return add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
+void add_with_items_option(CLI::App& command, ParseArgs& args) {
+  add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
 }
 
 void add_catalog_option(CLI::App& command, ParseArgs& args) {
