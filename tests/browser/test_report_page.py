@@ -99,6 +99,27 @@ def test_the_pins_of_each_hex_are_its_stockpiles_with_coordinates(command, tmp_p
         assert pin["x"] == pytest.approx(x, abs=0.01) and pin["y"] == pytest.approx(y, abs=0.01)
 
 
+@pytest.mark.parametrize("save", SAVES.values(), ids=SAVES.keys())
+def test_the_summary_counts_the_stockpiles_and_lists_those_with_errors(
+        command, tmp_path, open_page, save):
+    page = tmp_path / "page.html"
+    stockpiles = report(command, page, save(tmp_path))
+    browser = open_page(page)
+    for table, key in [("per-faction", "faction"), ("per-hex", "hex"), ("per-type", "type")]:
+        rows = browser.find_elements(By.CSS_SELECTOR, "#%s tbody tr" % table)
+        counts = {row.find_elements(By.TAG_NAME, "td")[0].text:
+                  int(row.find_elements(By.TAG_NAME, "td")[1].text) for row in rows}
+        expected = {}
+        for s in stockpiles:
+            expected[s.get(key, "(no hex)")] = expected.get(s.get(key, "(no hex)"), 0) + 1
+        assert counts == expected
+    listed = [item.text for item in browser.find_elements(By.CSS_SELECTOR, "#errors li")]
+    with_errors = [s for s in stockpiles if "errors" in s]
+    assert len(listed) == len(with_errors)
+    for text, s in zip(listed, with_errors):
+        assert text.endswith(": " + "; ".join(s["errors"]))
+
+
 def test_texts_from_the_save_show_as_text(command, tmp_path, open_page):
     page = tmp_path / "page.html"
     report(command, page, hostile_save(tmp_path / "hostile.sav"))

@@ -88,7 +88,10 @@
     rows.sort(
       (a, b) =>
         sign * compareKeys(a.key, b.key) || Number(a.row.dataset.order) - Number(b.row.dataset.order));
-    body.append(...rows.map((entry) => entry.row));
+    // One by one: a spread of a large table's rows would overflow the call's argument list.
+    const sorted = document.createDocumentFragment();
+    for (const entry of rows) sorted.append(entry.row);
+    body.append(sorted);
   }
 
   // --- Facts about the stockpiles ---------------------------------------------------------
@@ -211,9 +214,12 @@
     if (withErrors.length === 0) {
       section.append(element("p", { class: "muted" }, "None."));
     } else {
-      section.append(element("ul", { id: "errors" }, ...withErrors.map((index) =>
-        element("li", {}, stockpileLink(index), ": ",
-          element("span", { class: "error" }, stockpiles[index].errors.join("; "))))));
+      const list = element("ul", { id: "errors" });
+      for (const index of withErrors) {
+        list.append(element("li", {}, stockpileLink(index), ": ",
+          element("span", { class: "error" }, stockpiles[index].errors.join("; "))));
+      }
+      section.append(list);
     }
   }
 
@@ -277,7 +283,7 @@
       const hexSection = element("section", { class: "hex", "data-hex": name },
         element("h3", {}, name));
       if (hex !== null) hexSection.append(hexDrawing(name, indices));
-      const table = sortableTable("hex-" + position, null,
+      const table = sortableTable("hex-" + position, "Stockpiles in " + name,
         [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
           { label: "Age", number: true }],
         indices.map((index) => {
