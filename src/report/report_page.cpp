@@ -1,5 +1,6 @@
 #include "report/report_page.hpp"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "format/json_writer.hpp"
@@ -25,13 +26,13 @@ std::string script_safe(std::string_view json) {
   return text;
 }
 
-// Copies the template into `out`, each "<!--@name-->" marker replaced by its part. The markers
-// occur once each, in the order given.
 struct TemplatePart {
   std::string_view marker;
   std::string_view text;
 };
 
+// The template with each "<!--@name-->" marker replaced by its part. The markers occur once
+// each, in the order given.
 std::string fill_template(std::string_view page, std::initializer_list<TemplatePart> parts) {
   std::string out;
   std::size_t size = page.size();
