@@ -98,4 +98,4 @@ export WINEPREFIX=$PWD/$build/wine
 export WINEDEBUG=-all
 export STOCKRILL_WINDOWS_EXE=$exe
 .venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_quartermaster.py \
-  tests/python/test_watch.py -q
+  tests/python/test_report.py tests/python/test_watch.py -q

@@ -78,16 +78,35 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
       ->group(heading);
 }
 
-// The arguments of parse, which totals shares, declared before the filter options.
-void add_parse_options(CLI::App& command, ParseArgs& args) {
+// The input of parse, totals and report: a file, or standard input when there is none.
+void add_input_option(CLI::App& command, ParseArgs& args) {
   command
       .add_option_function<std::string>(
           "FILE", [&args](const std::string& file) { args.file = path_from_argument(file); },
           "Path to the .sav file (omit to read from stdin)")
       ->type_name("")
       ->check(path_text);
-  add_flag(command, "-c,--compact", args.compact, "Output compact JSON (no pretty printing)");
+}
+
+void add_with_items_option(CLI::App& command, ParseArgs& args) {
   add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
+}
+
+void add_catalog_option(CLI::App& command, ParseArgs& args) {
+  command
+      .add_option_function<std::string>(
+          "--catalog",
+          [&args](const std::string& file) { args.catalog = path_from_argument(file); },
+          "Item catalog (JSON) that adds item names, categories and units")
+      ->type_name("CATALOG")
+      ->check(path_text);
+}
+
+// The arguments of parse, which totals shares, declared before the filter options.
+void add_parse_options(CLI::App& command, ParseArgs& args) {
+  add_input_option(command, args);
+  add_flag(command, "-c,--compact", args.compact, "Output compact JSON (no pretty printing)");
+  add_with_items_option(command, args);
   command
       .add_option_function<std::string>(
           "--format",
@@ -106,12 +125,17 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
           "Output format: json, or tsv or csv for spreadsheets")
       ->type_name("FORMAT")
       ->default_str("json");
-  command
+  add_catalog_option(command, args);
+}
+
+// The output page of report (a path) and watch (an optional path).
+template <typename Page>
+CLI::Option* add_page_option(CLI::App& command, const std::string& names, Page& page,
+                             const std::string& help) {
+  return command
       .add_option_function<std::string>(
-          "--catalog",
-          [&args](const std::string& file) { args.catalog = path_from_argument(file); },
-          "Item catalog (JSON) that adds item names, categories and units")
-      ->type_name("CATALOG")
+          names, [&page](const std::string& file) { page = path_from_argument(file); }, help)
+      ->type_name("PAGE")
       ->check(path_text);
 }
 
@@ -164,6 +188,17 @@ CommandLine::CommandLine()
       ->type_name("BY");
   add_filter_options(*totals_command_, totals_args_.options.filters);
 
+  report_command_ = app_.add_subcommand(
+      "report",
+      "Write the stockpiles as one HTML page with maps, tables and a search (reads from stdin if "
+      "no file given)");
+  add_input_option(*report_command_, report_args_.selection);
+  add_page_option(*report_command_, "-o,--output", report_args_.page, "The HTML page to write")
+      ->required();
+  add_with_items_option(*report_command_, report_args_.selection);
+  add_catalog_option(*report_command_, report_args_.selection);
+  add_filter_options(*report_command_, report_args_.selection.filters);
+
   watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
   watch_command_
       ->add_option_function<std::string>(
@@ -179,6 +214,8 @@ CommandLine::CommandLine()
                                "Only output stockpiles that changed (any field)");
   exclude_each_other(diff, add_flag(*watch_command_, "--diff-items", watch_args_.diff_items,
                                     "Only output stockpiles where items changed"));
+  add_page_option(*watch_command_, "--report", watch_args_.report,
+                  "Also rewrite this HTML page after every read; an open tab reloads itself");
   add_filter_options(*watch_command_, watch_args_.filters);
 
   version_command_ = app_.add_subcommand("version", "Print version information");
@@ -187,7 +224,7 @@ CommandLine::CommandLine()
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "totals", "watch", "version", "help"}));
+      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "version", "help"}));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
@@ -234,8 +271,8 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
       arguments.push_back(argument);
     } else {
       if (command == &app_) {
-        for (const CLI::App* subcommand :
-             {parse_command_, totals_command_, watch_command_, version_command_, help_command_}) {
+        for (const CLI::App* subcommand : {parse_command_, totals_command_, report_command_,
+                                           watch_command_, version_command_, help_command_}) {
           if (subcommand->get_name() == argument) command = subcommand;
         }
         if (command == &app_) {
@@ -258,6 +295,7 @@ Command CommandLine::parse(const std::vector<std::string>& argv) {
 
   if (parse_command_->parsed()) return parse_args_;
   if (totals_command_->parsed()) return totals_args_;
+  if (report_command_->parsed()) return report_args_;
   if (watch_command_->parsed()) return watch_args_;
   if (version_command_->parsed()) return VersionArgs{};
   if (help_command_->parsed()) throw CLI::CallForHelp();

@@ -7,6 +7,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/parse_command.hpp"
+#include "cli/report_command.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/totals_command.hpp"
 #include "cli/watch/watch.hpp"
@@ -61,6 +62,7 @@ std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
   return std::visit(Overloaded{
                         [](const ParseArgs& args) { return run_parse(args); },
                         [](const TotalsArgs& args) { return run_totals(args); },
+                        [](const ReportArgs& args) { return run_report(args); },
                         [](const WatchArgs& args) { return run_watch(args); },
                         [](const VersionArgs&) {
                           return write_standard_output(std::string(version_line) + "\n");

@@ -6,6 +6,7 @@ import json
 import os
 import pty
 import queue
+import re
 import select
 import shutil
 import signal
@@ -377,3 +378,32 @@ def test_a_file_that_is_not_a_regular_file_is_refused_before_printing(stockrill_
                             capture_output=True, timeout=10)
     assert (result.returncode, result.stdout, result.stderr) == (
         1, b"", b"Error: Not a regular file: save.sav\n")
+
+
+REPORT_DATA = re.compile(rb'<script type="application/json" id="stockpile-data">(.*?)</script>', re.S)
+
+
+def report_data(page: Path):
+    return json.loads(REPORT_DATA.search(page.read_bytes()).group(1))
+
+
+def test_report_holds_every_stockpile_of_each_read_whatever_the_lines_print(start, save):
+    page = save.parent / "page.html"
+    watch = start("--diff", "--report", str(page))
+    assert report_data(page) == watch.first
+    assert b'<meta name="stockrill-reload"' in page.read_bytes()
+
+    replace(save, save_bytes(colonial=[seaport(stamp=T2)]))
+    changed = watch.next_line()
+    assert [s["timestamp"] for s in changed] == ["2025-03-14T18:45:00Z"] * 2
+    # The page was rewritten before the line was printed, with the unchanged depot too.
+    stockpiles = report_data(page)
+    assert len(stockpiles) == 3 and all(s in stockpiles for s in changed)
+    assert sorted(p.name for p in save.parent.iterdir()) == ["page.html", "save.sav"]
+
+
+def test_a_report_that_cannot_be_written_is_a_watch_error_and_the_lines_go_on(start, save):
+    watch = start("--report", str(save.parent / "missing" / "page.html"))
+    assert watch.next_error().startswith(b"Watch error: Cannot write ")
+    replace(save, save_bytes(colonial=[seaport(stamp=T2)]))
+    assert len(watch.next_line()) == 3

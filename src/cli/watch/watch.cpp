@@ -22,6 +22,8 @@
 #include "cli/watch/watch_target.hpp"
 #include "cli/watch/watch_timing.hpp"
 #include "format/path_text.hpp"
+#include "format/replace_file.hpp"
+#include "report/report_page.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -44,6 +46,17 @@ std::expected<void, CliError> print_stockpiles(const std::vector<Stockpile>& sto
 
 void print_watch_error(const std::string& description) {
   write_standard_error("Watch error: " + description + "\n");
+}
+
+// How often an open tab of the report page reloads itself.
+constexpr int report_reload_seconds = 5;
+
+// The whole page of each read, whatever the diff options print.
+void write_report(const std::filesystem::path& page, const std::vector<Stockpile>& stockpiles) {
+  const std::expected<void, std::string> written =
+      replace_file(page, write_report_page(stockpiles, nullptr, report_reload_seconds));
+  if (!written)
+    print_watch_error("Cannot write " + path_display_text(page) + ": " + written.error());
 }
 
 // A FIFO, a device, a directory: what a save is never written as, and what a read could wait on
@@ -94,6 +107,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
   // and once that it can, where the output alone would stay silent.
   bool note_when_readable = false;
   if (auto stockpiles = read_stockpiles(args)) {
+    if (args.report) write_report(*args.report, *stockpiles);
     if (auto printed = print_stockpiles(*stockpiles); !printed) return printed;
     if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
   } else if (standard_error_is_terminal()) {
@@ -129,6 +143,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
       write_standard_error(player_notes::watched_file_readable(args.file));
       note_when_readable = false;
     }
+    if (args.report) write_report(*args.report, *stockpiles);
     std::expected<void, CliError> printed;
     if (!mode) {
       printed = print_stockpiles(*stockpiles);

@@ -1,0 +1,66 @@
+#include "report/report_page.hpp"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "format/json_writer.hpp"
+#include "report/report_assets.hpp"
+#include "stockpiles/stockpile_json.hpp"
+
+namespace stockrill {
+namespace {
+
+// The JSON document as the text of a <script> element, which ends at the first "</script" and
+// treats "<!--" specially. Outside strings JSON has no '<', and inside them "\u003c" is the same
+// character, so the data stays the same document.
+std::string script_safe(std::string_view json) {
+  std::string text;
+  text.reserve(json.size());
+  for (const char c : json) {
+    if (c == '<') {
+      text += "\\u003c";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+struct TemplatePart {
+  std::string_view marker;
+  std::string_view text;
+};
+
+// The template with each "<!--@name-->" marker replaced by its part. The markers occur once
+// each, in the order given.
+std::string fill_template(std::string_view page, std::initializer_list<TemplatePart> parts) {
+  std::string out;
+  std::size_t size = page.size();
+  for (const TemplatePart& part : parts) size += part.text.size();
+  out.reserve(size);
+  for (const TemplatePart& part : parts) {
+    const std::size_t at = page.find(part.marker);
+    out += page.substr(0, at);
+    out += part.text;
+    page.remove_prefix(at + part.marker.size());
+  }
+  out += page;
+  return out;
+}
+
+}  // namespace
+
+std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
+                              std::optional<int> reload_seconds) {
+  std::string reload;
+  if (reload_seconds) {
+    reload = "<meta name=\"stockrill-reload\" content=\"" + std::to_string(*reload_seconds) + "\">";
+  }
+  const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
+  return fill_template(report_template, {{"<!--@reload-->", reload},
+                                         {"<!--@style-->", report_style},
+                                         {"<!--@data-->", data},
+                                         {"<!--@script-->", report_script}});
+}
+
+}  // namespace stockrill

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stockpiles/catalog.hpp"
+#include "stockpiles/stockpile.hpp"
+
+namespace stockrill {
+
+// One self-contained HTML page that shows the stockpiles: a summary, a map of each hex with its
+// stockpiles, each stockpile's items, a search across all items and sortable tables. Its style
+// sheet and script are inside it, and its data is the compact JSON document of `parse`, with the
+// catalogue's members when `catalog` is given. With `reload_seconds` the page reloads itself that
+// often in a browser, for a file that is being rewritten.
+std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
+                              std::optional<int> reload_seconds);
+
+}  // namespace stockrill

@@ -1,0 +1,102 @@
+"""`stockrill report`: the page it writes carries the document of `parse -c` for the same options,
+safely inside its script element, and replaces the page file only when it is complete. What the
+page shows in a browser is tested in tests/browser."""
+
+import datetime
+import json
+import re
+
+import pytest
+
+import foxhole_save as fs
+from cli_cases import SAMPLE, SAMPLE_BYTES, assert_command_line_error, run
+
+CATALOG = SAMPLE.parent / "catalog.json"
+DATA = re.compile(rb'<script type="application/json" id="stockpile-data">(.*?)</script>', re.S)
+HOSTILE = '</script><script>alert(1)</script><!--<script>'
+
+
+def page_data(page: bytes):
+    """The JSON document inside the page; the data element must be the only one of its kind."""
+    found = DATA.findall(page)
+    assert len(found) == 1
+    return json.loads(found[0])
+
+
+@pytest.mark.parametrize("options", [
+    [],
+    ["--catalog", str(CATALOG)],
+    ["--faction", "w", "--with-items"],
+    ["--reserves", "--hex", "TheFingersHex", "--catalog", str(CATALOG)],
+    ["--type", "nonesuch"],
+], ids=lambda options: " ".join(options) or "no options")
+def test_the_page_holds_the_document_of_parse(stockrill_command, tmp_path, options):
+    page = tmp_path / "page.html"
+    parsed = run(stockrill_command, "parse", "-c", *options, str(SAMPLE))
+    assert parsed.returncode == 0
+    result = run(stockrill_command, "report", *options, "-o", str(page), str(SAMPLE))
+    assert (result.returncode, result.stdout, result.stderr) == (0, b"", parsed.stderr)
+    text = page.read_bytes()
+    assert page_data(text) == json.loads(parsed.stdout)
+    # A page of `report` stays as it is in the browser; only the watch's page reloads.
+    assert b'<meta name="stockrill-reload"' not in text
+
+
+def test_the_save_may_come_on_standard_input(stockrill_command, tmp_path):
+    page = tmp_path / "page.html"
+    result = run(stockrill_command, "report", "-o", str(page), stdin=SAMPLE_BYTES)
+    assert result.returncode == 0
+    assert page_data(page.read_bytes()) == json.loads(run(stockrill_command, "parse", str(SAMPLE)).stdout)
+
+
+def test_texts_from_the_save_cannot_leave_the_data_element(stockrill_command, tmp_path):
+    reserves = [fs.Reserve(HOSTILE, fs.Stockpile(items=[("Cloth", 5)]))]
+    colonial = [fs.MapItem("Seaport", "</SCRIPT>Hex", (0.5, 0.5),
+                           datetime.datetime(2025, 3, 14, 18, 42, 7), reserves=reserves)]
+    save = tmp_path / "hostile.sav"
+    save.write_bytes(fs.build(colonial, []).to_bytes())
+    page = tmp_path / "page.html"
+    assert run(stockrill_command, "report", "-o", str(page), str(save)).returncode == 0
+    text = page.read_bytes()
+    data = page_data(text)
+    assert {s["name"] for s in data} == {"", HOSTILE}
+    assert data[0]["hex"] == "</SCRIPT>Hex"
+    assert b"alert" in text and b"<script>alert" not in text and b"</SCRIPT>" not in text
+
+
+def test_an_existing_page_is_replaced_whole(stockrill_command, tmp_path):
+    page = tmp_path / "page.html"
+    page.write_bytes(b"old page " * 100_000)
+    assert run(stockrill_command, "report", "-o", str(page), str(SAMPLE)).returncode == 0
+    assert page.read_bytes().startswith(b"<!doctype html>")
+    assert page.read_bytes().rstrip().endswith(b"</html>")
+    assert [p.name for p in tmp_path.iterdir()] == ["page.html"]
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (["missing.sav"], b"Error: File not found"),
+    (["--catalog", "missing.json", str(SAMPLE)], b"Error: Catalog missing.json"),
+])
+def test_a_failed_read_writes_no_page(stockrill_command, tmp_path, arguments, message):
+    result = run(stockrill_command, "report", "-o", "page.html", *arguments, cwd=tmp_path)
+    assert result.returncode == 1 and result.stdout == b""
+    assert result.stderr.startswith(message)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
+    result = run(stockrill_command, "report", "-o", str(tmp_path / "no" / "page.html"), str(SAMPLE))
+    assert result.returncode == 1
+    assert result.stderr.startswith(b"Error: Cannot write ")
+    assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.parametrize("args, report", [
+    (["report", "sample.sav"], "--output is required"),
+    (["report", "-o", "page.html", "-c"], "-c"),
+    (["report", "-o", "page.html", "--format", "csv"], "--format"),
+    (["report", "-o", "page.html", "--public", "--reserves"], "excludes"),
+])
+def test_command_line_errors(stockrill_command, tmp_path, args, report):
+    assert_command_line_error(stockrill_command, args, report, tmp_path)
+    assert list(tmp_path.iterdir()) == []
