@@ -52,6 +52,7 @@ Save read_whole(ReadContext& context) {
   if (save.header.engine_version.at_least(5, 4)) context.read_u8();
   save.properties = read_properties(context);
   save.extra = context.reader.take_rest();
+  save.bytes = context.reader.recorded();
   save.arena = context.release_arena();
   save.input = context.reader.release_record();
   return save;

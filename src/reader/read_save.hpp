@@ -28,7 +28,9 @@ struct Save {
   Properties properties;     // the root property list, in file order
   List<std::uint8_t> extra;  // every byte after the root list (normally four zeros)
 
-  // What the views above point into.
+  // What the views above point into; `bytes` is the whole input, at the
+  // offsets that entries and raw values give.
+  std::span<const std::uint8_t> bytes;
   std::unique_ptr<Arena> arena;
   std::vector<std::unique_ptr<std::uint8_t[]>> input;
 
