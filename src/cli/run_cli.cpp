@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/command_line.hpp"
+#include "cli/dump_command.hpp"
 #include "cli/parse_command.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/totals_command.hpp"
@@ -60,6 +61,7 @@ std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
                         [](const ParseArgs& args) { return run_parse(args); },
                         [](const TotalsArgs& args) { return run_totals(args); },
                         [](const WatchArgs& args) { return run_watch(args); },
+                        [](const DumpArgs& args) { return run_dump(args); },
                         [](const VersionArgs&) {
                           return write_standard_output(std::string(version_line) + "\n");
                         },

@@ -7,7 +7,6 @@
 #include "format/open_file.hpp"
 #include "format/path_text.hpp"
 #include "reader/byte_source.hpp"
-#include "reader/read_save.hpp"
 #include "stockpiles/extract.hpp"
 
 namespace stockrill {
@@ -17,11 +16,16 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
-    std::expected<Save, SaveReadFailure> save) {
+std::expected<Save, StockpileError> with_parse_error(std::expected<Save, SaveReadFailure> save) {
   if (!save)
     return std::unexpected(
         StockpileError{StockpileError::Kind::ParseError, save.error().to_string()});
+  return std::move(*save);
+}
+
+std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
+    const std::expected<Save, StockpileError>& save) {
+  if (!save) return std::unexpected(save.error());
   return extract_stockpiles(save->properties);
 }
 
@@ -39,8 +43,7 @@ std::string StockpileError::to_string() const {
   return detail;
 }
 
-std::expected<std::vector<Stockpile>, StockpileError> parse_file(
-    const std::filesystem::path& path) {
+std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path) {
   std::error_code status_error;
   const std::filesystem::file_status status = std::filesystem::status(path, status_error);
   if (status_error) {
@@ -61,12 +64,21 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(
   }
 
   FileSource source(file.get());
-  return stockpiles_of(read_save(source, size_hint));
+  return with_parse_error(read_save(source, size_hint));
+}
+
+std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes) {
+  return with_parse_error(read_save(bytes));
+}
+
+std::expected<std::vector<Stockpile>, StockpileError> parse_file(
+    const std::filesystem::path& path) {
+  return stockpiles_of(read_save_file(path));
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes) {
-  return stockpiles_of(read_save(bytes));
+  return stockpiles_of(read_save_bytes(bytes));
 }
 
 }  // namespace stockrill

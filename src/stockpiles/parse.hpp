@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/read_save.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {
@@ -26,6 +27,13 @@ struct StockpileError {
   std::string to_string() const;
   friend bool operator==(const StockpileError&, const StockpileError&) = default;
 };
+
+// Reads a whole save file: the tree that parse_file takes its stockpiles from,
+// with the same errors.
+std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path);
+
+// The same for a save held in memory, read in place: the save borrows `bytes`.
+std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes);
 
 // Reads a save file and returns its stockpiles in extraction order, unfiltered.
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path);
