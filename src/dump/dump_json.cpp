@@ -105,7 +105,7 @@ class DumpWriter {
     json_.key("size");
     json_.unsigned_integer(stored.tag.size);
     json_.key("value_size");
-    json_.unsigned_integer(entry.value_size);
+    json_.unsigned_integer(stored.value_size);
     if (const auto* raw = std::get_if<prop::Raw>(&entry.value.value)) {
       json_.key("raw");
       raw_value(*raw->value);

@@ -29,7 +29,7 @@ struct RawFinding {
   std::uint64_t offset;
 };
 
-struct SizeMismatch {
+struct MismatchFinding {
   std::string path;
   std::string type;
   std::uint32_t size;
@@ -60,14 +60,14 @@ class SummaryWalk {
 
   std::map<std::string_view, TypeCounts> counts;
   std::vector<RawFinding> raw;
-  std::vector<SizeMismatch> mismatches;
+  std::vector<MismatchFinding> mismatches;
 
  private:
   void property(const PropertyEntry& entry, const std::string& path) {
     const StoredTag stored = tags_.read(entry);
     TypeCounts& type = counts[type_name(stored.tag.data)];
-    if (entry.value_size != stored.tag.size) {
-      mismatches.push_back({path, type_text(stored.tag.data), stored.tag.size, entry.value_size});
+    if (stored.value_size != stored.tag.size) {
+      mismatches.push_back({path, type_text(stored.tag.data), stored.tag.size, stored.value_size});
     }
     if (const auto* r = std::get_if<prop::Raw>(&entry.value.value)) {
       ++type.raw;
@@ -158,7 +158,7 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   json.end_array();
   json.key("size_mismatches");
   json.begin_array();
-  for (const SizeMismatch& mismatch : walk.mismatches) {
+  for (const MismatchFinding& mismatch : walk.mismatches) {
     json.begin_object();
     json.key("path");
     json.string(mismatch.path);

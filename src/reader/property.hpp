@@ -137,7 +137,6 @@ struct PropertyEntry {
   PropertyKey key;
   Property value;
   std::uint64_t tag_offset = 0;  // where the property's tag starts in the input
-  std::uint32_t value_size = 0;  // the bytes of input its value took
   // Entries are equal when their keys and values are, wherever they were stored.
   friend bool operator==(const PropertyEntry& a, const PropertyEntry& b) {
     return a.key == b.key && a.value == b.value;
@@ -155,6 +154,14 @@ const PropertyEntry* Properties::end() const {
 }
 
 static_assert(sizeof(Property) == 24, "a property is a tag word and two words of payload");
-static_assert(sizeof(PropertyEntry) == 56, "a key, a property and where it was stored");
+static_assert(sizeof(PropertyEntry) == 48, "a key, a property and where its tag is");
+
+// A property whose value took other bytes than its tag states: the decoder
+// stopped early, and the next tag was read from inside the stated extent.
+struct SizeMismatch {
+  std::uint64_t tag_offset = 0;
+  std::uint32_t value_size = 0;  // the bytes of input the value took
+  friend bool operator==(const SizeMismatch&, const SizeMismatch&) = default;
+};
 
 }  // namespace stockrill

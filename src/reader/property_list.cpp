@@ -143,8 +143,10 @@ Properties read_properties(ReadContext& context) {
       }
     }
     const std::uint64_t end = context.position();
-    read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value, tag_offset,
-                            static_cast<std::uint32_t>(end - start)});
+    if (end - start != tag->size) {
+      context.size_mismatches().push_back({tag_offset, static_cast<std::uint32_t>(end - start)});
+    }
+    read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value, tag_offset});
     tag_offset = end;
   }
   return Properties::build(context.arena(), read.elements());

@@ -11,10 +11,12 @@ class ReadContext;
 struct PropertyEntry;
 struct Save;
 
-// A property's tag as the save stores it, and where the value after it starts.
+// A property's tag as the save stores it, where the value after it starts and
+// how many bytes the value took (the tag's size unless the save says otherwise).
 struct StoredTag {
   PropertyTagFull tag;
   std::uint64_t value_offset = 0;
+  std::uint32_t value_size = 0;
 };
 
 // Reads the tags of a save's properties again from its input, for what shows
@@ -32,6 +34,7 @@ class StoredTagReader {
   StoredTag read(const PropertyEntry& entry);
 
  private:
+  const Save& save_;
   std::unique_ptr<ReadContext> context_;
 };
 

@@ -32,7 +32,7 @@ TEST(StoredTags, EachTagReadsAgainWithTheStructTypeOfItsArrayAndTheExtentOfItsVa
   for (const PropertyEntry& entry : save.properties) {
     stored.push_back(tags.read(entry));
     EXPECT_EQ(stored.back().tag.name, entry.key.name());
-    EXPECT_EQ(entry.value_size, stored.back().tag.size);
+    EXPECT_EQ(stored.back().value_size, stored.back().tag.size);
   }
   const auto& array = std::get<tag::Array>(stored[0].tag.data.value);
   EXPECT_EQ(std::get<tag::Struct>(array.inner->value).struct_type, StructType::Kind::Vector);
@@ -40,11 +40,27 @@ TEST(StoredTags, EachTagReadsAgainWithTheStructTypeOfItsArrayAndTheExtentOfItsVa
   EXPECT_EQ(stored[1].tag.index, 2u);
   // Tags and values lie back to back, the end marker after the last value.
   for (std::size_t i = 0; i + 1 < stored.size(); ++i) {
-    EXPECT_EQ(stored[i].value_offset + save.properties[i].value_size,
-              save.properties[i + 1].tag_offset);
+    EXPECT_EQ(stored[i].value_offset + stored[i].value_size, save.properties[i + 1].tag_offset);
   }
-  EXPECT_EQ(stored.back().value_offset + save.properties[2].value_size,
+  EXPECT_EQ(stored.back().value_offset + stored.back().value_size,
             input.size() - test::none().size() - 4);
+  EXPECT_TRUE(save.size_mismatches.empty());
+}
+
+TEST(StoredTags, AValueThatTookFewerBytesThanItsTagStatesIsNoted) {
+  // The tag claims the end marker after the value as part of it; the reader
+  // decodes four bytes and reads the end marker as the next tag.
+  Bytes p = older_property(kEngine, "A", "IntProperty", {}, Bytes{}.i32(5).raw(test::none()));
+  Bytes input = test::header(kEngine).raw(p).u32(0);
+  Save save = test::read_valid(input);
+  ASSERT_EQ(save.properties.size(), 1u);
+  const PropertyEntry& entry = save.properties[0];
+  ASSERT_EQ(save.size_mismatches.size(), 1u);
+  EXPECT_EQ(save.size_mismatches[0], (SizeMismatch{entry.tag_offset, 4}));
+
+  StoredTag stored = StoredTagReader(save).read(entry);
+  EXPECT_EQ(stored.tag.size, 4u + test::none().size());
+  EXPECT_EQ(stored.value_size, 4u);
 }
 
 }  // namespace
