@@ -1,7 +1,8 @@
 // libFuzzer entry for the save reader. Every input must either read or fail
 // with a SaveReadFailure; a crash, a sanitizer report or an escaping exception
 // is a finding. The same input is also read through the stream cursor, fed in
-// small pieces, whose outcome must agree with the in-place read.
+// small pieces, whose outcome must agree with the in-place read. A save that
+// reads is dumped, whole and as a summary, which reads every tag again.
 
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <expected>
 #include <span>
 
+#include "dump/dump_json.hpp"
+#include "dump/dump_summary.hpp"
 #include "reader/byte_source.hpp"
 #include "reader/read_save.hpp"
 
@@ -54,5 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TricklingSource source(bytes);
   Result streamed = stockrill::read_save(source);
   if (!same_outcome(in_place, streamed)) std::abort();
+  if (in_place) {
+    // The sanitizers judge these: what they write is not checked here.
+    stockrill::write_dump(*in_place, stockrill::JsonStyle::Compact);
+    stockrill::write_dump_summary(*streamed, stockrill::JsonStyle::Compact);
+  }
   return 0;
 }

@@ -218,13 +218,28 @@ CommandLine::CommandLine()
                   "Also rewrite this HTML page after every read; an open tab reloads itself");
   add_filter_options(*watch_command_, watch_args_.filters);
 
+  dump_command_ = app_.add_subcommand(
+      "dump",
+      "Output the whole save as JSON: header, every property and value, raw bytes (reads "
+      "from stdin if no file given)");
+  dump_command_
+      ->add_option_function<std::string>(
+          "FILE", [this](const std::string& file) { dump_args_.file = path_from_argument(file); },
+          "Path to the .sav file (omit to read from stdin)")
+      ->type_name("")
+      ->check(path_text);
+  add_flag(*dump_command_, "-c,--compact", dump_args_.compact,
+           "Output compact JSON (no pretty printing)");
+  add_flag(*dump_command_, "--summary", dump_args_.summary,
+           "Output per property type the values decoded and kept raw, and each raw value");
+
   version_command_ = app_.add_subcommand("version", "Print version information");
 
   help_command_ =
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "version", "help"}));
+      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "dump", "version", "help"}));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
@@ -271,8 +286,9 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
       arguments.push_back(argument);
     } else {
       if (command == &app_) {
-        for (const CLI::App* subcommand : {parse_command_, totals_command_, report_command_,
-                                           watch_command_, version_command_, help_command_}) {
+        for (const CLI::App* subcommand :
+             {parse_command_, totals_command_, report_command_, watch_command_, dump_command_,
+              version_command_, help_command_}) {
           if (subcommand->get_name() == argument) command = subcommand;
         }
         if (command == &app_) {
@@ -297,6 +313,7 @@ Command CommandLine::parse(const std::vector<std::string>& argv) {
   if (totals_command_->parsed()) return totals_args_;
   if (report_command_->parsed()) return report_args_;
   if (watch_command_->parsed()) return watch_args_;
+  if (dump_command_->parsed()) return dump_args_;
   if (version_command_->parsed()) return VersionArgs{};
   if (help_command_->parsed()) throw CLI::CallForHelp();
   throw CLI::RequiredError("a subcommand is required but one was not provided",

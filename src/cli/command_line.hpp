@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/dump_command.hpp"
 #include "cli/parse_command.hpp"
 #include "cli/report_command.hpp"
 #include "cli/totals_command.hpp"
@@ -20,9 +21,11 @@ inline constexpr std::string_view version_line = "stockrill " STOCKRILL_VERSION;
 
 struct VersionArgs {};
 
-using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, VersionArgs>;
+using Command =
+    std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, VersionArgs>;
 
-// The command line of `stockrill` as declared to CLI11: the commands parse, totals, report, watch
+// The command line of `stockrill` as declared to CLI11: the commands parse, totals, report,
+// watch, dump
 // and version (and CLI11's help command), their options and the filter options they share. The
 // parser writes the values into this object, so it can be neither copied nor moved.
 class CommandLine {
@@ -52,12 +55,14 @@ class CommandLine {
   CLI::App* totals_command_;
   CLI::App* report_command_;
   CLI::App* watch_command_;
+  CLI::App* dump_command_;
   CLI::App* version_command_;
   CLI::App* help_command_;
   ParseArgs parse_args_;
   TotalsArgs totals_args_;
   ReportArgs report_args_;
   WatchArgs watch_args_;
+  DumpArgs dump_args_;
   std::string help_topic_;
   const CLI::App* named_command_ = &app_;
 };

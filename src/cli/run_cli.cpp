@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "cli/command_line.hpp"
+#include "cli/dump_command.hpp"
 #include "cli/parse_command.hpp"
 #include "cli/report_command.hpp"
 #include "cli/standard_streams.hpp"
@@ -64,6 +65,7 @@ std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
                         [](const TotalsArgs& args) { return run_totals(args); },
                         [](const ReportArgs& args) { return run_report(args); },
                         [](const WatchArgs& args) { return run_watch(args); },
+                        [](const DumpArgs& args) { return run_dump(args); },
                         [](const VersionArgs&) {
                           return write_standard_output(std::string(version_line) + "\n");
                         },

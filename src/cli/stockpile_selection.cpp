@@ -12,13 +12,6 @@
 namespace stockrill {
 namespace {
 
-// A person at a terminal who gave no file would otherwise wait on a silent command.
-void note_reading_standard_input() {
-  if (standard_input_is_terminal() && standard_error_is_terminal()) {
-    write_standard_error(player_notes::reading_standard_input);
-  }
-}
-
 std::expected<std::vector<Stockpile>, CliError> read_stockpiles(
     const std::optional<std::filesystem::path>& file, SaveFindings& findings) {
   std::expected<std::vector<Stockpile>, StockpileError> stockpiles;
@@ -30,11 +23,7 @@ std::expected<std::vector<Stockpile>, CliError> read_stockpiles(
     if (!input) return std::unexpected(input.error());
     stockpiles = parse_bytes(*input, &findings);
   }
-  if (!stockpiles) {
-    return std::unexpected(
-        CliError{stockpiles.error().to_string(),
-                 std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")});
-  }
+  if (!stockpiles) return std::unexpected(read_failure(stockpiles.error(), findings));
   return std::move(*stockpiles);
 }
 
@@ -51,6 +40,17 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
 }
 
 }  // namespace
+
+void note_reading_standard_input() {
+  if (standard_input_is_terminal() && standard_error_is_terminal()) {
+    write_standard_error(player_notes::reading_standard_input);
+  }
+}
+
+CliError read_failure(const StockpileError& error, const SaveFindings& findings) {
+  return CliError{error.to_string(),
+                  std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")};
+}
 
 std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args) {
   StockpileSelection selection{.catalog_path = args.catalog};

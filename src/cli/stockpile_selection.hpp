@@ -9,10 +9,18 @@
 #include "cli/cli_error.hpp"
 #include "cli/parse_command.hpp"
 #include "stockpiles/catalog.hpp"
+#include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile.hpp"
 
-// The steps that `parse` and `totals` share around building their output.
+// The steps that the commands reading a save share around building their output.
 namespace stockrill {
+
+// A person at a terminal who gave no file would otherwise wait on a silent command: when
+// standard input and standard error are terminals, says that a save is read from standard input.
+void note_reading_standard_input();
+
+// A failed read as the commands report it, with a note when the input is no save at all.
+CliError read_failure(const StockpileError& error, const SaveFindings& findings);
 
 struct StockpileSelection {
   // The stockpiles that passed the filters, in extraction order.

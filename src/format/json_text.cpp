@@ -101,6 +101,11 @@ void append_json_integer(std::int64_t value, std::string& out) {
   out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
 }
 
+void append_json_unsigned(std::uint64_t value, std::string& out) {
+  std::array<char, 20> digits;
+  out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+}
+
 void append_json_number(double value, std::string& out) {
   if (!std::isfinite(value)) {
     out += "null";

@@ -16,6 +16,7 @@ namespace stockrill {
 void append_json_string(std::string_view text, std::string& out);
 
 void append_json_integer(std::int64_t value, std::string& out);
+void append_json_unsigned(std::uint64_t value, std::string& out);
 
 // The shortest digits that read back to the same double. Decimal exponents -5 to 15 are written
 // in fixed notation (0.00001, 0.25, 1500.0: integral values keep ".0"), others in scientific

@@ -1,18 +1,10 @@
 #include "format/json_writer.hpp"
 
-#include <cassert>
 #include <cstddef>
 
 #include "format/json_text.hpp"
 
 namespace stockrill {
-namespace {
-
-std::uint64_t level_bit(int level) {
-  return std::uint64_t{1} << level;
-}
-
-}  // namespace
 
 JsonWriter::JsonWriter(std::string& out, JsonStyle style, int depth)
     : out_(out), style_(style), depth_(depth) {}
@@ -47,6 +39,11 @@ void JsonWriter::integer(std::int64_t value) {
   append_json_integer(value, out_);
 }
 
+void JsonWriter::unsigned_integer(std::uint64_t value) {
+  begin_value();
+  append_json_unsigned(value, out_);
+}
+
 void JsonWriter::number(double value) {
   begin_value();
   append_json_number(value, out_);
@@ -79,10 +76,10 @@ void JsonWriter::begin_value() {
 
 void JsonWriter::begin_element() {
   if (level_ == 0) return;
-  if (has_elements_ & level_bit(level_)) {
+  if (has_elements_[static_cast<std::size_t>(level_)]) {
     out_ += ',';
   } else {
-    has_elements_ |= level_bit(level_);
+    has_elements_[static_cast<std::size_t>(level_)] = true;
   }
   if (style_ == JsonStyle::Pretty) new_line(level_);
 }
@@ -90,13 +87,15 @@ void JsonWriter::begin_element() {
 void JsonWriter::open(char bracket) {
   begin_value();
   ++level_;
-  assert(level_ < 64);
-  has_elements_ &= ~level_bit(level_);
+  if (has_elements_.size() <= static_cast<std::size_t>(level_)) has_elements_.push_back(false);
+  has_elements_[static_cast<std::size_t>(level_)] = false;
   out_ += bracket;
 }
 
 void JsonWriter::close(char bracket) {
-  if (style_ == JsonStyle::Pretty && (has_elements_ & level_bit(level_))) new_line(level_ - 1);
+  if (style_ == JsonStyle::Pretty && has_elements_[static_cast<std::size_t>(level_)]) {
+    new_line(level_ - 1);
+  }
   --level_;
   out_ += bracket;
 }

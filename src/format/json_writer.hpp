@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/timestamp.hpp"
 
@@ -27,6 +28,7 @@ class JsonWriter {
 
   void string(std::string_view text);
   void integer(std::int64_t value);
+  void unsigned_integer(std::uint64_t value);
   void number(double value);
   void boolean(bool value);
   void null();
@@ -43,10 +45,10 @@ class JsonWriter {
   std::string& out_;
   JsonStyle style_;
   int depth_;
-  // Containers open around the current position; bit n tells whether the container at level n
-  // already has an element. Our documents nest a handful of levels.
+  // Containers open around the current position; element n tells whether the container at
+  // level n already has an element. A save's dump nests as deep as its values do.
   int level_ = 0;
-  std::uint64_t has_elements_ = 0;
+  std::vector<bool> has_elements_ = std::vector<bool>(1);
   bool after_key_ = false;
 };
 

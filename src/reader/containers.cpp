@@ -55,18 +55,6 @@ ValueVec read_structs(ReadContext& context, const StructType& type, std::uint32_
   return {vec::Struct{elements.finish(context.arena())}};
 }
 
-// Where an array's struct elements get their type: below 4.12 they are always
-// property lists; up to 5.3 an inner tag names them; from 5.4 the tag's own
-// type tree does.
-StructType array_struct_type(ReadContext& context, const tag::Struct& element) {
-  if (!context.has_property_guids()) return StructType::property_list();
-  if (context.has_newer_tags()) return element.struct_type;
-  std::optional<PropertyTagFull> inner = read_older_tag(context);
-  if (!inner) throw SaveReadError::other("expected StructProperty tag, found the end marker None");
-  if (const auto* s = std::get_if<tag::Struct>(&inner->data.value)) return s->struct_type;
-  throw SaveReadError::other("expected StructProperty tag, found " + describe(*inner));
-}
-
 // A run of numbers stored back to back: taken at once and copied.
 template <class Vec, class T>
 ValueVec read_numbers(ReadContext& context, std::uint32_t count) {
@@ -291,6 +279,15 @@ class MapColumn {
 };
 
 }  // namespace
+
+StructType array_struct_type(ReadContext& context, const tag::Struct& element) {
+  if (!context.has_property_guids()) return StructType::property_list();
+  if (context.has_newer_tags()) return element.struct_type;
+  std::optional<PropertyTagFull> inner = read_older_tag(context);
+  if (!inner) throw SaveReadError::other("expected StructProperty tag, found the end marker None");
+  if (const auto* s = std::get_if<tag::Struct>(&inner->data.value)) return s->struct_type;
+  throw SaveReadError::other("expected StructProperty tag, found " + describe(*inner));
+}
 
 ValueVec read_array(ReadContext& context, const PropertyTagFull& tag) {
   const PropertyTagDataFull& element = *std::get<tag::Array>(tag.data.value).inner;

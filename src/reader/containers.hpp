@@ -9,6 +9,11 @@ namespace stockrill {
 
 class ReadContext;
 
+// Where an array's struct elements get their type, read after the array's
+// count: below 4.12 they are always property lists; up to 5.3 an inner tag
+// names them; from 5.4 the tag's own type tree does.
+StructType array_struct_type(ReadContext& context, const tag::Struct& element);
+
 // u32 count; (struct elements below 5.4, from 4.12) an inner tag naming the
 // struct type; then the elements.
 ValueVec read_array(ReadContext& context, const PropertyTagFull& tag);

@@ -32,7 +32,7 @@ Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
       std::size_t j = 0;
       while (j < kept && !(entries[j].key == entries[i].key)) ++j;
       if (j < kept) {
-        entries[j].value = entries[i].value;
+        entries[j] = entries[i];
       } else {
         entries[kept++] = entries[i];
       }
@@ -53,7 +53,7 @@ Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
     std::size_t last = run;
     while (last + 1 < count && entries[order[last + 1]].key == entries[order[run]].key) ++last;
     if (last != run) {
-      entries[order[run]].value = entries[order[last]].value;
+      entries[order[run]] = entries[order[last]];
       for (std::size_t k = run + 1; k <= last; ++k) dropped[order[k]] = true;
     }
     run = last + 1;

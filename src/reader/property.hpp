@@ -78,6 +78,14 @@ struct MapValue {
   friend bool operator==(const MapValue&, const MapValue&) = default;
 };
 
+// A value kept as the bytes of its tag's size, and why it was not decoded.
+struct RawValue {
+  List<std::uint8_t> bytes;  // in the input
+  std::string_view reason;   // the decoder's message
+  std::uint64_t offset = 0;  // where in the input the decoder gave up
+  friend bool operator==(const RawValue&, const RawValue&) = default;
+};
+
 // Alternatives of Property. Every payload is at most two words: what is larger
 // or rare (paths, texts, containers, structs) sits behind a Ref.
 namespace prop {
@@ -111,7 +119,7 @@ using Set = Tagged<Ref<ValueVec>, struct SetTag>;
 using Map = Tagged<Ref<MapValue>, struct MapTag>;
 using Struct = Tagged<Ref<StructValue>, struct StructTag>;
 using Array = Tagged<Ref<ValueVec>, struct ArrayTag>;
-using Raw = Tagged<List<std::uint8_t>, struct RawTag>;  // the undecoded value bytes, in the input
+using Raw = Tagged<Ref<RawValue>, struct RawTag>;
 }  // namespace prop
 
 struct Property {
@@ -128,7 +136,11 @@ struct Property {
 struct PropertyEntry {
   PropertyKey key;
   Property value;
-  friend bool operator==(const PropertyEntry&, const PropertyEntry&) = default;
+  std::uint64_t tag_offset = 0;  // where the property's tag starts in the input
+  // Entries are equal when their keys and values are, wherever they were stored.
+  friend bool operator==(const PropertyEntry& a, const PropertyEntry& b) {
+    return a.key == b.key && a.value == b.value;
+  }
 };
 
 const PropertyEntry& Properties::operator[](std::size_t position) const {
@@ -142,6 +154,14 @@ const PropertyEntry* Properties::end() const {
 }
 
 static_assert(sizeof(Property) == 24, "a property is a tag word and two words of payload");
-static_assert(sizeof(PropertyEntry) == 40, "a key and a property");
+static_assert(sizeof(PropertyEntry) == 48, "a key, a property and where its tag is");
+
+// A property whose value took other bytes than its tag states: the decoder
+// stopped early, and the next tag was read from inside the stated extent.
+struct SizeMismatch {
+  std::uint64_t tag_offset = 0;
+  std::uint32_t value_size = 0;  // the bytes of input the value took
+  friend bool operator==(const SizeMismatch&, const SizeMismatch&) = default;
+};
 
 }  // namespace stockrill

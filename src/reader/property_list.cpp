@@ -12,9 +12,35 @@ namespace stockrill {
 
 namespace {
 
-// The value's bytes, where they lie in the input.
-Property read_raw(ReadContext& context, std::uint32_t size) {
-  return {prop::Raw{List<std::uint8_t>(context.reader.take(size), size)}};
+// The value's bytes, where they lie in the input, and why they were kept so:
+// `reason` happened at `offset`.
+Property read_raw(ReadContext& context, std::uint32_t size, std::string_view reason,
+                  std::uint64_t offset) {
+  List<std::uint8_t> bytes(context.reader.take(size), size);
+  Arena& arena = context.arena();
+  return {prop::Raw{arena.make(RawValue{bytes, arena.copy(reason), offset})}};
+}
+
+// The one tag description kept raw without a try: a native struct of a layout
+// this reader does not know, named by its path.
+std::string native_struct_reason(const PropertyTagDataFull& data) {
+  std::string reason = "native struct of unknown layout";
+  std::visit(Overloaded{
+                 [&](const tag::Struct& s) {
+                   if (s.struct_type.kind() == StructType::Kind::Raw && s.struct_type.name()) {
+                     reason += ": " + std::string(*s.struct_type.name());
+                   }
+                 },
+                 [&](const tag::Array& a) { reason = native_struct_reason(*a.inner); },
+                 [&](const tag::Set& s) { reason = native_struct_reason(*s.key_type); },
+                 [&](const tag::Map& m) {
+                   reason = contains_raw_struct(*m.key_type) ? native_struct_reason(*m.key_type)
+                                                             : native_struct_reason(*m.value_type);
+                 },
+                 [](const auto&) {},
+             },
+             data.value);
+  return reason;
 }
 
 Delegate read_delegate(ReadContext& context) {
@@ -96,12 +122,13 @@ std::optional<PropertyTagFull> read_tag(ReadContext& context) {
 Properties read_properties(ReadContext& context) {
   ReadContext::Nested level(context);
   ListBuilder<PropertyEntry> read(context.lists());
+  std::uint64_t tag_offset = context.position();
   while (std::optional<PropertyTagFull> tag = read_tag(context)) {
     Property value;
+    const std::uint64_t start = context.position();
     if (contains_raw_struct(tag->data)) {
-      value = read_raw(context, tag->size);
+      value = read_raw(context, tag->size, native_struct_reason(tag->data), start);
     } else {
-      std::uint64_t start = context.position();
       try {
         // A value is decoded within its stated extent. Without that bound a
         // corrupt value could read on to the end of the input before failing,
@@ -110,11 +137,17 @@ Properties read_properties(ReadContext& context) {
         value = read_property_value(context, *tag);
       } catch (const SaveReadError& error) {
         if (error.ends_read()) throw;
+        const std::uint64_t failed_at = context.position();
         context.reader.seek_to(start);
-        value = read_raw(context, tag->size);
+        value = read_raw(context, tag->size, error.to_string(), failed_at);
       }
     }
-    read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value});
+    const std::uint64_t end = context.position();
+    if (end - start != tag->size) {
+      context.size_mismatches().push_back({tag_offset, static_cast<std::uint32_t>(end - start)});
+    }
+    read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value, tag_offset});
+    tag_offset = end;
   }
   return Properties::build(context.arena(), read.elements());
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/text_encoding.hpp"
 #include "reader/arena.hpp"
@@ -55,6 +56,10 @@ class ReadContext {
   // input. Throws an `Other` error when the budget is spent.
   static constexpr std::uint64_t kInputBytesPerZeroLength = 16;
   void count_zero_length_elements(std::uint64_t count);
+
+  // The properties read so far whose values took other bytes than their tags
+  // state; none in a well-formed save.
+  std::vector<SizeMismatch>& size_mismatches() { return size_mismatches_; }
 
   void set_versions(FormatVersions versions);
   const std::optional<FormatVersions>& versions() const { return versions_; }
@@ -160,6 +165,7 @@ class ReadContext {
   ScratchStack lists_;
   ScratchStack map_values_;
   std::uint64_t zero_length_elements_ = 0;
+  std::vector<SizeMismatch> size_mismatches_;
   std::string decoded_;  // room for decoding a string before it is copied into the arena
 };
 

@@ -1,5 +1,7 @@
 #include "reader/read_save.hpp"
 
+#include <algorithm>
+
 #include "reader/property.hpp"
 #include "reader/property_list.hpp"
 #include "reader/read_context.hpp"
@@ -52,6 +54,12 @@ Save read_whole(ReadContext& context) {
   if (save.header.engine_version.at_least(5, 4)) context.read_u8();
   save.properties = read_properties(context);
   save.extra = context.reader.take_rest();
+  save.bytes = context.reader.recorded();
+  std::vector<SizeMismatch>& mismatches = context.size_mismatches();
+  std::sort(mismatches.begin(), mismatches.end(), [](const SizeMismatch& a, const SizeMismatch& b) {
+    return a.tag_offset < b.tag_offset;
+  });
+  save.size_mismatches = context.arena().copy<SizeMismatch>(mismatches);
   save.arena = context.release_arena();
   save.input = context.reader.release_record();
   return save;

@@ -12,6 +12,7 @@
 #include "reader/byte_source.hpp"
 #include "reader/list.hpp"
 #include "reader/properties.hpp"
+#include "reader/property.hpp"
 #include "reader/save_header.hpp"
 #include "reader/save_read_error.hpp"
 
@@ -27,8 +28,13 @@ struct Save {
   std::string_view save_game_type;
   Properties properties;     // the root property list, in file order
   List<std::uint8_t> extra;  // every byte after the root list (normally four zeros)
+  // The properties whose values took other bytes than their tags state, by
+  // tag offset; none in a well-formed save.
+  List<SizeMismatch> size_mismatches;
 
-  // What the views above point into.
+  // What the views above point into; `bytes` is the whole input, at the
+  // offsets that entries and raw values give.
+  std::span<const std::uint8_t> bytes;
   std::unique_ptr<Arena> arena;
   std::vector<std::unique_ptr<std::uint8_t[]>> input;
 

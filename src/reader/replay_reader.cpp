@@ -23,7 +23,7 @@ ReplayReader::ReplayReader(ByteSource& source, std::size_t size_hint)
 }
 
 void ReplayReader::seek_to(std::uint64_t position) {
-  assert(position <= pos_);
+  assert(position <= size_);
   pos_ = static_cast<std::size_t>(position);
 }
 

@@ -36,7 +36,8 @@ class ReplayReader {
 
   std::uint64_t position() const { return pos_; }
 
-  // Moves back to a position already read.
+  // Moves to a position whose bytes are recorded: back to one already read, or
+  // anywhere in a span.
   void seek_to(std::uint64_t position);
 
   // Returns the next `count` bytes and moves past them. The pointer stays valid
@@ -64,6 +65,8 @@ class ReplayReader {
   // Everything from the cursor to the end of the input.
   std::span<const std::uint8_t> take_rest();
 
+  // The bytes of input seen so far (all of them over a span).
+  std::span<const std::uint8_t> recorded() const { return {data_, size_}; }
   // How many bytes of input have been seen so far (all of them over a span).
   std::size_t recorded_size() const { return size_; }
 

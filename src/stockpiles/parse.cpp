@@ -12,7 +12,6 @@
 #include "format/open_file.hpp"
 #include "format/path_text.hpp"
 #include "reader/byte_source.hpp"
-#include "reader/read_save.hpp"
 #include "stockpiles/extract.hpp"
 
 namespace stockrill {
@@ -52,16 +51,23 @@ bool lacks_save_magic(std::span<const std::uint8_t> input) {
   });
 }
 
-std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
-    std::expected<Save, SaveReadFailure> save, std::span<const std::uint8_t> head,
-    SaveFindings* findings) {
-  if (findings != nullptr) {
-    findings->lacks_save_magic = lacks_save_magic(head);
-    findings->holds_map_item_lists = save && holds_map_item_lists(save->properties);
-  }
-  if (!save)
+// The read's result as the parse operations report it; notes whether the input starts as a
+// save does.
+std::expected<Save, StockpileError> with_parse_error(std::expected<Save, SaveReadFailure> save,
+                                                     std::span<const std::uint8_t> head,
+                                                     SaveFindings* findings) {
+  if (findings != nullptr) findings->lacks_save_magic = lacks_save_magic(head);
+  if (!save) {
     return std::unexpected(
         StockpileError{StockpileError::Kind::ParseError, save.error().to_string()});
+  }
+  return std::move(*save);
+}
+
+std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
+    const std::expected<Save, StockpileError>& save, SaveFindings* findings) {
+  if (!save) return std::unexpected(save.error());
+  if (findings != nullptr) findings->holds_map_item_lists = holds_map_item_lists(save->properties);
   return extract_stockpiles(save->properties);
 }
 
@@ -79,8 +85,8 @@ std::string StockpileError::to_string() const {
   return detail;
 }
 
-std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
-                                                                 SaveFindings* findings) {
+std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
+                                                   SaveFindings* findings) {
   std::error_code status_error;
   const std::filesystem::file_status status = std::filesystem::status(path, status_error);
   if (status_error) {
@@ -103,12 +109,22 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::file
   FileSource file_source(file.get());
   HeadKeepingSource source(file_source);
   std::expected<Save, SaveReadFailure> save = read_save(source, size_hint);
-  return stockpiles_of(std::move(save), source.head(), findings);
+  return with_parse_error(std::move(save), source.head(), findings);
+}
+
+std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
+                                                    SaveFindings* findings) {
+  return with_parse_error(read_save(bytes), bytes, findings);
+}
+
+std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
+                                                                 SaveFindings* findings) {
+  return stockpiles_of(read_save_file(path, findings), findings);
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes, SaveFindings* findings) {
-  return stockpiles_of(read_save(bytes), bytes, findings);
+  return stockpiles_of(read_save_bytes(bytes, findings), findings);
 }
 
 }  // namespace stockrill

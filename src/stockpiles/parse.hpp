@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/read_save.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {
@@ -27,14 +28,24 @@ struct StockpileError {
   friend bool operator==(const StockpileError&, const StockpileError&) = default;
 };
 
-// What a parse learns about its input besides the stockpiles, for a front end's hints to a
-// player who may have picked the wrong file.
+// What a read learns about its input besides the save, for a front end's hints to a player
+// who may have picked the wrong file.
 struct SaveFindings {
   // The input has bytes but does not start with "GVAS", as every Unreal Engine save file does.
   bool lacks_save_magic = false;
-  // The save was read and holds either list of pinned map items (see `holds_map_item_lists`).
+  // The save was read and holds either list of pinned map items (see `holds_map_item_lists`);
+  // filled by the parse operations only.
   bool holds_map_item_lists = false;
 };
+
+// Reads a whole save file: the tree that parse_file takes its stockpiles from, with the same
+// errors. Fills `findings`, when given, whether the read succeeds or fails.
+std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
+                                                   SaveFindings* findings = nullptr);
+
+// The same for a save held in memory, read in place: the save borrows `bytes`.
+std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
+                                                    SaveFindings* findings = nullptr);
 
 // Reads a save file and returns its stockpiles in extraction order, unfiltered. Fills
 // `findings`, when given, whether the read succeeds or fails.

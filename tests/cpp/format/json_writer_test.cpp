@@ -103,5 +103,36 @@ TEST(JsonWriter, EmptyTopLevelContainersStayOnOneLine) {
   }
 }
 
+TEST(JsonWriter, UnsignedIntegersUpToTheLargest) {
+  std::string out;
+  JsonWriter json(out, JsonStyle::Compact);
+  json.begin_array();
+  json.unsigned_integer(0);
+  json.unsigned_integer(UINT64_MAX);
+  json.end_array();
+  EXPECT_EQ(out, "[0,18446744073709551615]");
+}
+
+// A dump nests as deep as the save's values, well beyond a machine word of levels.
+TEST(JsonWriter, DeepNestingKeepsTheSeparatorsOfEachLevel) {
+  constexpr int kDepth = 300;
+  std::string out;
+  JsonWriter json(out, JsonStyle::Compact);
+  for (int i = 0; i < kDepth; ++i) {
+    json.begin_array();
+    json.integer(i);
+  }
+  for (int i = 1; i < kDepth; ++i) {
+    json.end_array();
+    json.integer(-i);
+  }
+  json.end_array();
+  std::string expected;
+  for (int i = 0; i < kDepth; ++i) expected += "[" + std::to_string(i) + ",";
+  expected.pop_back();
+  for (int i = 1; i < kDepth; ++i) expected += "],-" + std::to_string(i);
+  EXPECT_EQ(out, expected + "]");
+}
+
 }  // namespace
 }  // namespace stockrill

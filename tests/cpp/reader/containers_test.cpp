@@ -40,7 +40,7 @@ Property read_followed(const Bytes& property, Engine engine = kEngine) {
       test::keep(test::read_valid(test::save(engine, Bytes{}.raw(property).raw(after()))));
   EXPECT_EQ(save.properties.size(), 2u);
   EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
-  return save.properties.empty() ? Property{prop::Raw{}} : save.properties[0].value;
+  return save.properties.empty() ? Property{} : save.properties[0].value;
 }
 
 using test::array_of;
@@ -48,8 +48,10 @@ using test::map_of;
 using test::run;
 using test::set_of;
 
-Property raw(const Bytes& value) {
-  return {prop::Raw{test::list(value.data())}};
+// The bytes of a property kept raw; none for a decoded one.
+List<std::uint8_t> raw_bytes(const Property& property) {
+  const auto* raw = std::get_if<prop::Raw>(&property.value);
+  return raw == nullptr ? List<std::uint8_t>() : raw->value->bytes;
 }
 
 struct VecCase {
@@ -136,7 +138,8 @@ TEST(ArrayProperty, TypesWithoutAVectorFormAreUnknownVecTypes) {
     EXPECT_EQ(context.position(), 0u);
   }
   Bytes value = Bytes{}.u32(1).u64(5);
-  EXPECT_EQ(read_followed(array_property("A", "UInt64Property", value)), raw(value));
+  EXPECT_EQ(raw_bytes(read_followed(array_property("A", "UInt64Property", value))),
+            test::list(value.data()));
 }
 
 TEST(ArrayProperty, StructElementsTakeTheirTypeFromTheInnerTag) {
@@ -209,7 +212,8 @@ TEST(ArrayProperty, InnerTagThatIsNotAStructTag) {
     } catch (const SaveReadError& error) {
       EXPECT_EQ(error.to_string(), c.message);
     }
-    EXPECT_EQ(read_followed(array_property("A", "StructProperty", value)), raw(value));
+    EXPECT_EQ(raw_bytes(read_followed(array_property("A", "StructProperty", value))),
+              test::list(value.data()));
   }
 }
 
@@ -255,7 +259,8 @@ TEST(ZeroLengthElements, KeyHandleMapsAreCountedWithinTheValueSize) {
             array_of(run<vec::Struct>(std::vector<StructValue>(3, StructValue{KeyHandleMap{}}))));
   // More elements than the value has bytes: refused, the property is kept raw.
   Bytes too_many = Bytes{}.u32(1000).raw(test::inner_struct_tag("KeyHandleMap"));
-  EXPECT_EQ(read_followed(array_property("A", "StructProperty", too_many)), raw(too_many));
+  EXPECT_EQ(raw_bytes(read_followed(array_property("A", "StructProperty", too_many))),
+            test::list(too_many.data()));
 }
 
 struct RecoveryCase {
@@ -299,7 +304,8 @@ TEST(Recovery, AFailureAnywhereInsideAValueMakesExactlyThatPropertyRaw) {
     Save save = test::read_valid(test::save(kEngine, p));
     ASSERT_EQ(save.properties.size(), 3u);
     EXPECT_EQ(test::property_as<prop::Int>(save.properties, "Before").value, 1);
-    EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "X").value, test::list(c.value.data()));
+    EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "X").value->bytes,
+              test::list(c.value.data()));
     EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
   }
 }

@@ -168,12 +168,16 @@ TEST(NewerTag, ValuesFollowTheTree) {
   ASSERT_EQ(r.size(), 6u);
   EXPECT_EQ(*test::property_as<prop::Array>(r, "Vectors").value,
             test::run<vec::Struct>({{test::ref(Vector{1, 2, 3})}, {test::ref(Vector{4, 5, 6})}}));
-  EXPECT_EQ(test::property_as<prop::Raw>(r, "Native").value, test::list(thing.data()));
+  const RawValue& native = *test::property_as<prop::Raw>(r, "Native").value;
+  EXPECT_EQ(native.bytes, test::list(thing.data()));
+  // Kept raw without a try: the reason names the struct, the offset is the value's own.
+  EXPECT_EQ(native.reason, "native struct of unknown layout: /Script/Game.Thing");
+  EXPECT_EQ(native.offset, static_cast<std::uint64_t>(native.bytes.data() - save.bytes.data()));
   EXPECT_EQ(*test::property_as<prop::Struct>(r, "List").value, (StructValue{Properties{}}));
   EXPECT_EQ(*test::property_as<prop::Map>(r, "Points").value,
             (MapValue{test::run<vec::Struct>({{IntPoint{1, 2}}}), test::run<vec::Int>({3})}));
   // An array of arrays has no vector form: kept raw.
-  EXPECT_EQ(test::property_as<prop::Raw>(r, "Nested").value, test::list(nested.data()));
+  EXPECT_EQ(test::property_as<prop::Raw>(r, "Nested").value->bytes, test::list(nested.data()));
   EXPECT_EQ(test::property_as<prop::Int>(r, "After").value, 99);
 }
 
@@ -238,7 +242,8 @@ TEST(NewerTag, ATagFailureInsideAStructMakesTheStructRaw) {
   Bytes p = newer_property("S", struct_node("Thing", "/Script/Game"), nested);
   p.raw(after());
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "S").value, test::list(nested.data()));
+  EXPECT_EQ(test::property_as<prop::Raw>(save.properties, "S").value->bytes,
+            test::list(nested.data()));
   EXPECT_EQ(test::property_as<prop::Int>(save.properties, "After").value, 99);
 }
 

@@ -22,6 +22,11 @@ const Alternative& as(const Property* property) {
   return *value;
 }
 
+// Where a raw value's bytes start in the save's input.
+std::uint64_t value_offset(const Save& save, const RawValue& raw) {
+  return static_cast<std::uint64_t>(raw.bytes.data() - save.bytes.data());
+}
+
 TEST(PropertyList, EmptyListIsJustTheEndMarker) {
   Bytes bytes = test::header(kEngine);
   std::size_t start = bytes.size();
@@ -177,7 +182,11 @@ TEST(Recovery, UndecodableValueBecomesRawAndReadingResumesAfterIt) {
   p.raw(older_property(kEngine, "Bad", "StrProperty", {}, bad_value));
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(99)));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Raw>(save.properties.find("Bad")).value, test::list(bad_value.data()));
+  const RawValue& raw = *as<prop::Raw>(save.properties.find("Bad")).value;
+  EXPECT_EQ(raw.bytes, test::list(bad_value.data()));
+  // Why it is raw, and where the decoder stopped: after the surrogate.
+  EXPECT_EQ(raw.reason, "string is not valid UTF-16 (unpaired surrogate)");
+  EXPECT_EQ(raw.offset, value_offset(save, raw) + 6);
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 99);
 }
 
@@ -185,7 +194,11 @@ TEST(Recovery, ValueThatRunsOutOfInput) {
   // The declared size is there, the decoder wants more: raw.
   Bytes p = older_property(kEngine, "Short", "StrProperty", {}, Bytes{}.i32(100).raw("ab"));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Raw>(save.properties.find("Short")).value.size(), 6u);
+  const RawValue& raw = *as<prop::Raw>(save.properties.find("Short")).value;
+  EXPECT_EQ(raw.bytes.size(), 6u);
+  // The decoder ran into the end of the value's extent.
+  EXPECT_EQ(raw.reason, "io error: failed to fill whole buffer");
+  EXPECT_EQ(raw.offset, value_offset(save, raw) + 6);
 
   // The declared size is not there either: the read fails at the end.
   Bytes truncated = test::header(kEngine).raw(
@@ -201,7 +214,9 @@ TEST(Recovery, UnknownTypeEndsTheRootListButOnlyItsStructInside) {
                            Bytes{}.str("SomeStruct").guid(0, 0, 0, 0), nested);
   p.raw(older_property(kEngine, "After", "IntProperty", {}, Bytes{}.i32(1)));
   Save save = test::read_valid(test::save(kEngine, p));
-  EXPECT_EQ(as<prop::Raw>(save.properties.find("S")).value, test::list(nested.data()));
+  const RawValue& raw = *as<prop::Raw>(save.properties.find("S")).value;
+  EXPECT_EQ(raw.bytes, test::list(nested.data()));
+  EXPECT_EQ(raw.reason, "unknown property type: MysteryProperty");
   EXPECT_EQ(as<prop::Int>(save.properties.find("After")).value, 1);
 
   Bytes root = test::header(kEngine).str("X").str("MysteryProperty").u32(0).u32(0);
