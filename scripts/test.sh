@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the C++ unit tests through CTest, the Python tests of
-# the command with pytest, then the wheel's module tests under every CPython from 3.9 to 3.13
-# (scripts/python-tests.sh). Installs what it needs first (scripts/setup.sh test); the
-# compiler's output is shown only when the build fails.
+# Builds everything and runs the tests of the build: the C++ unit tests through CTest, then the
+# Python tests of the command with pytest. Installs what it needs first (scripts/setup.sh test);
+# the compiler's output is shown only when the build fails. The wheel and its module tests
+# under every CPython from 3.9 to 3.13 are scripts/python-tests.sh's, which
+# scripts/release.sh runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -21,6 +22,3 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 step "running the Python tests of the command"
 export STOCKRILL_BUILD_DIR="$PWD/$build"
 .venv/bin/python -m pytest tests/python -q
-
-# The Python module: one wheel, tested under every CPython from 3.9 to 3.13 here.
-bash scripts/python-tests.sh
