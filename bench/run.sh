@@ -11,13 +11,16 @@
 # worktree and prints its figures beside this build's, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+source scripts/common.sh
+bash scripts/setup.sh bench
 export PATH="$PWD/.venv/bin:$PATH"
 
 build_for_speed() {  # SOURCE_DIR BUILD_DIR
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTOCKRILL_BENCH=ON \
-    -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_PYTHON=ON -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
-  cmake --build "$2" -j"$(nproc)"
+  step "building $2 for speed"
+  quietly build/logs/bench-configure.log \
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTOCKRILL_BENCH=ON \
+    -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_PYTHON=ON -DPython_EXECUTABLE="$PWD/.venv/bin/python"
+  quietly build/logs/bench-build.log cmake --build "$2" -j"$(nproc)"
 }
 
 arguments=()

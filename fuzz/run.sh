@@ -11,22 +11,29 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+source scripts/common.sh
+bash scripts/setup.sh fuzz
 
 # clang 16 cannot compile std::expected from GCC 12's libstdc++, so the fuzz
-# build uses libc++ (scripts/setup.sh installs both). Debian's libFuzzer runtime
+# build uses libc++ (scripts/setup.sh fuzz installs both). Debian's libFuzzer runtime
 # itself is built against libstdc++, which is therefore linked as well; the two
 # share no types across libFuzzer's C entry point.
 export CC=${CC:-clang-16} CXX=${CXX:-clang++-16}
 
 build=build/fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+step "configuring $build"
+quietly build/logs/fuzz-configure.log \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++ -l:libstdc++.so.6" \
-  -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer
+  -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF
+step "building the fuzzers"
+quietly build/logs/fuzz-build.log \
+  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
 if [[ ! -f $corpus/seed-older.sav ]]; then
+  step "seeding the corpus"
   .venv/bin/python tools/make_sample.py --out "$corpus/seed-older.sav" >/dev/null
   .venv/bin/python tools/make_sample.py --newer-tags --out "$corpus/seed-newer.sav" >/dev/null
   for seed in 1 2; do
@@ -49,6 +56,7 @@ cp examples/catalog.json "$catalog_corpus/seed-example.json"
 fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
   local name=$1 corpus=$2
   shift 2
+  step "fuzzing $name for $seconds seconds"
   "$build/fuzz/${name}_fuzzer" "$corpus" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$name-" "$@"
 }

@@ -4,9 +4,12 @@
 # Fails on any formatting difference or finding, after running both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+source scripts/common.sh
+bash scripts/setup.sh lint
+export PATH="$PWD/.venv/bin:$PATH"
 status=0
 
+step "checking the formatting (clang-format 16)"
 mapfile -t files < <(find src tests/cpp fuzz bench -name '*.cpp' -o -name '*.hpp' | sort)
 clang-format-16 --dry-run -Werror "${files[@]}" || status=1
 
@@ -15,8 +18,11 @@ clang-format-16 --dry-run -Werror "${files[@]}" || status=1
 # clang 16 and libc++, as the fuzz build is. Configuring writes the database; nothing is built.
 # The benchmark and the Python module are configured too, so that every source file is checked.
 build=build/lint
-CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-  -DSTOCKRILL_BENCH=ON -DSTOCKRILL_PYTHON=ON >/dev/null
+step "configuring $build for clang-tidy"
+CC=clang-16 CXX=clang++-16 quietly build/logs/lint-configure.log \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+  -DSTOCKRILL_BENCH=ON -DSTOCKRILL_PYTHON=ON -DSTOCKRILL_TESTS=ON
+step "running clang-tidy 16"
 run-clang-tidy-16 -p "$build" -j "$(nproc)" -quiet || status=1
 
 exit "$status"

@@ -6,7 +6,9 @@
 #   scripts/windows.sh          build
 #   scripts/windows.sh --test   build, then run the command-line tests against it under Wine
 #
-# libuv is built for Windows once, from Debian's source package, into build/windows-libuv.
+# libuv is built for Windows once, from Debian's source package, into build/windows-libuv; to
+# fetch that source, the machine's Debian entries are copied as "deb-src" entries into
+# /etc/apt/sources.list.d/stockrill-deb-src.sources (scripts/common.sh).
 # With --test, STOCKRILL_BUILD_DIR may name a Linux build (scripts/test.sh makes build/release)
 # whose output the Windows build's must match byte for byte.
 set -euo pipefail
@@ -22,7 +24,8 @@ case "${1-}" in
     ;;
 esac
 
-bash scripts/setup.sh
+source scripts/common.sh
+bash scripts/setup.sh windows
 
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 build=build/windows
@@ -31,36 +34,16 @@ libuv_prefix=$PWD/$libuv/prefix
 # The machine's two cores are shared.
 jobs=2
 
-# Debian's source archive, reached through the machine's own Debian entries with "deb-src" for
-# "deb".
-add_debian_sources() {
-  local list=/etc/apt/sources.list.d/stockrill-deb-src
-  [[ -f $list.sources || -f $list.list ]] && return
-  if [[ -f /etc/apt/sources.list.d/debian.sources ]]; then
-    awk 'BEGIN { RS = ""; ORS = "\n\n" }
-         /(^|\n)Types: deb(\n| )/ && /debian-archive-keyring/ {
-           sub(/Types: deb/, "Types: deb-src"); print }' \
-      /etc/apt/sources.list.d/debian.sources >"$list.tmp"
-    mv "$list.tmp" "$list.sources"
-  else
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$list.tmp"
-    mv "$list.tmp" "$list.list"
-  fi
-}
-
 if [[ ! -f $libuv_prefix/lib/libuv_a.a ]]; then
-  rm -rf "$libuv"
-  mkdir -p "$libuv"
-  add_debian_sources
-  apt-get update -qq
-  (cd "$libuv" && apt-get source -qq libuv1 >/dev/null)
-  source_dir=$(find "$libuv" -mindepth 1 -maxdepth 1 -type d -name 'libuv1-*')
+  step "building libuv for Windows from Debian's source package"
+  source_dir=$(debian_source libuv1 "$libuv")
   # libuv 1.44 asks for CMake 3.4, which CMake 4 no longer emulates.
-  cmake -S "$source_dir" -B "$libuv/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  quietly "$libuv/build.log" \
+    cmake -S "$source_dir" -B "$libuv/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_POLICY_VERSION_MINIMUM=3.5 \
-    -DCMAKE_INSTALL_PREFIX="$libuv_prefix" >/dev/null
-  cmake --build "$libuv/build" -j"$jobs" >/dev/null
-  cmake --install "$libuv/build" >/dev/null
+    -DCMAKE_INSTALL_PREFIX="$libuv_prefix"
+  quietly "$libuv/build.log" cmake --build "$libuv/build" -j"$jobs"
+  quietly "$libuv/build.log" cmake --install "$libuv/build"
 fi
 
 # CLI11 is header-only and serves as it is, but its package lies under /usr, next to the build
@@ -74,11 +57,13 @@ ln -sfn /usr/share/cmake/CLI11 "$cli11_root/share/cmake/CLI11"
 # Optimised as the Linux build (RelWithDebInfo) is, at -O2: at -O3 GCC 12 warns of overlapping
 # copies inside std::string that cannot happen (-Wrestrict), which warnings as errors would stop.
 # The executable is stripped.
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+step "configuring $build"
+quietly build/logs/windows-configure.log \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
-  -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=$libuv_prefix;$cli11_root" \
-  >/dev/null
-cmake --build "$build" -j"$jobs" --target stockrill
+  -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=$libuv_prefix;$cli11_root"
+step "building stockrill.exe"
+quietly build/logs/windows-build.log cmake --build "$build" -j"$jobs" --target stockrill
 exe=$PWD/$build/src/cli/stockrill.exe
 
 # Self-contained: the executable imports Windows' own DLLs only.
@@ -89,7 +74,7 @@ if [[ -n $foreign ]]; then
   echo "stockrill.exe needs DLLs that do not come with Windows: $foreign" >&2
   exit 1
 fi
-echo "built $exe"
+step "built $exe"
 
 $run_tests || exit 0
 
@@ -97,5 +82,6 @@ $run_tests || exit 0
 export WINEPREFIX=$PWD/$build/wine
 export WINEDEBUG=-all
 export STOCKRILL_WINDOWS_EXE=$exe
+step "running the command-line tests against stockrill.exe under Wine"
 .venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_quartermaster.py \
   tests/python/test_report.py tests/python/test_watch.py -q
