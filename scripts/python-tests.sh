@@ -112,14 +112,21 @@ step "checking the stub against the module (mypy stubtest)"
 "$tools/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$wheel"
 "$tools/bin/python" -m mypy.stubtest stockrill
 
+# The command-line tests run again through the installed command take most of a minute; the
+# command is the same few lines over cli_main under every interpreter, so they run under the
+# oldest only.
+through_the_command=tests/python/test_module.py::test_the_command_line_tests_pass_through_the_installed_command
 failed=()
 for python in "${interpreters[@]}"; do
+  only_once=()
+  [[ $python == "${interpreters[0]}" ]] || only_once=(--deselect "$through_the_command")
   venv=$venvs/py$("$python" -c 'import sys; print("%d%d" % sys.version_info[:2])')
   ensure_venv "$python" "$venv" pytest numpy
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$wheel"
   step "running the module tests under $("$venv/bin/python" --version)"
   "$venv/bin/python" -m pytest tests/python/test_module.py \
-    tests/python/test_readme.py::test_python_example_runs -q "$@" || failed+=("$venv")
+    tests/python/test_readme.py::test_python_example_runs -q "${only_once[@]}" "$@" ||
+    failed+=("$venv")
 done
 
 if ((${#failed[@]})); then
