@@ -1,5 +1,6 @@
-"""`stockrill parse` on hostile saves: shapes that cost a reader time or memory out of proportion
-to their size, a save whose document is legitimately enormous, and an endless standard input.
+"""`stockrill parse` and `dump` on hostile saves: shapes that cost a reader time or memory out of
+proportion to their size, a save whose document is legitimately enormous, and an endless
+standard input.
 Every run is limited in time and address space, must end by itself with status 0 or 1, and a
 save must cost at most MEMORY_FACTOR times its size above the baseline of a small one."""
 
@@ -62,11 +63,26 @@ def test_hostile_save_ends_in_order_within_its_memory(stockrill_exe, hostile_sav
         failed_to_parse = run.stderr.startswith("Error: Failed to parse save file")
         assert run.status == 1 and failed_to_parse, str(run)
     else:
-        assert (run.status, run.stderr) == (0, ""), str(run)
+        # Only the shared records are a Foxhole save; the rest get the warning of another save.
+        assert run.status == 0, str(run)
+        assert run.stderr == "" if name == "shared-records" else \
+            run.stderr.startswith("Warning: this save holds no pinned map items"), str(run)
     size = save.stat().st_size
     limit_kib = MEMORY_FACTOR * size / 1024 + baseline_kib
     assert run.peak_kib <= limit_kib, "%s: %.1f times the save above a baseline of %.1f MiB" % (
         run, (run.peak_kib - baseline_kib) * 1024 / size, baseline_kib / 1024)
+
+
+@pytest.mark.parametrize("summary", [[], ["--summary"]], ids=["dump", "summary"])
+@pytest.mark.parametrize("name", list(hostile_saves.shapes(SCALE)))
+def test_dump_of_a_hostile_save_ends_in_order(stockrill_exe, hostile_save, name, summary):
+    # The dump prints what the save holds, so it may cost what its document costs; but no
+    # shape may make it run on or ask for memory without bound (a summary that spelled out every
+    # ancestor of every raw value once asked 5 GB of a 1.8 MB save with deep, long names).
+    run = run_limited([str(stockrill_exe), "dump", "-c", *summary, str(hostile_save(name))],
+                      SECONDS, ADDRESS_SPACE)
+    assert run.in_order, str(run)
+    assert run.status == (1 if name in FAILING_AT_THE_END else 0), str(run)
 
 
 def test_colliding_indices_cost_what_sequential_ones_cost(stockrill_exe, hostile_save):
