@@ -16,6 +16,10 @@ its input takes about N times as long and as much memory at scale N as at 1.
   2^20, and the same properties with sequential indices for comparison.
 - amplification: small elements that a tree stores in many times their bytes
   (bytes in a map, texts, strings), and many bytes after the root list.
+- deep paths: structs nested deep, each named with a long name, holding many
+  values that fail to decode and many empty structs: a summary that spelled out
+  every ancestor for every raw value and element would cost depth times name
+  length for each.
 - shared records: one map item with a long hex and many empty reserves, each of
   which is a record that prints the hex. In `shapes` the reserves are few, so the
   document stays about three times the save; with many, a save of half a megabyte
@@ -125,6 +129,17 @@ def shared_records(hex_length: int, reserves: int) -> bytes:
     return foxhole_save._save([props], [], newer_tags=False).to_bytes()
 
 
+def deep_paths(depth: int, name_length: int, raws: int, elements: int) -> bytes:
+    """Engine 4.27: `depth` nested structs named with `name_length` letters each, around `raws`
+    ints whose two stored bytes cannot be decoded and an array of `elements` empty structs."""
+    value: List[gvas.Property] = [gvas.Raw("R%d" % i, "IntProperty", b"\x01\x02")
+                                  for i in range(raws)] + [
+        gvas.Array("E", gvas.StructOf("Thing"), [[]] * elements)]
+    for level in range(depth):
+        value = [gvas.Struct(chr(ord("A") + level % 26) * name_length, "Thing", value)]
+    return _save(gvas.UE4_27, value)
+
+
 def bytes_after_root(size: int) -> bytes:
     return _save(gvas.UE4_27, [gvas.Int("Value", 1)], extra=bytes(size))
 
@@ -145,6 +160,7 @@ def shapes(scale: int) -> Dict[str, Callable[[], bytes]]:
         "string-array": lambda: string_array(10 * MB * scale),
         "bytes-after-root": lambda: bytes_after_root(10 * MB * scale),
         "shared-records": lambda: shared_records(1_000_000 * scale, 8),
+        "deep-paths": lambda: deep_paths(100, 1000, 20_000 * scale, 100_000 * scale),
     }
 
 

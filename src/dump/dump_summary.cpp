@@ -36,25 +36,83 @@ struct MismatchFinding {
   std::uint32_t value_size;
 };
 
+// One step of a path to a property: a root property's position, a nested property's name and
+// array index, the way into a property's value, or an element of an array, set or map column.
+struct PathStep {
+  enum class Kind { Root, Name, Value, Element };
+  Kind kind;
+  std::uint64_t number = 0;  // Root, Element: the position; Name: the array index
+  std::string_view text{};   // Name: the name; Element: "", ".key" or ".value"
+};
+
+// Bounds on a path's text, so that a finding costs a bounded text however deep and long-named
+// its ancestors are: a longer name is cut, and the middle of a deeper path is left out.
+constexpr std::size_t kPathNameBytes = 64;
+constexpr std::size_t kPathHeadSteps = 8;
+constexpr std::size_t kPathTailSteps = 16;
+
+void append_step(const PathStep& step, std::string& out) {
+  switch (step.kind) {
+    case PathStep::Kind::Root:
+      out += "properties[" + std::to_string(step.number) + "]";
+      return;
+    case PathStep::Kind::Name: {
+      out += '.';
+      std::size_t length = step.text.size();
+      if (length > kPathNameBytes) {
+        // Cut at the start of a UTF-8 sequence.
+        length = kPathNameBytes;
+        while (length > 0 && (static_cast<unsigned char>(step.text[length]) & 0xC0) == 0x80) {
+          --length;
+        }
+      }
+      out += step.text.substr(0, length);
+      if (length < step.text.size()) out += "\u2026";
+      if (step.number != 0) out += "[" + std::to_string(step.number) + "]";
+      return;
+    }
+    case PathStep::Kind::Value:
+      out += ".value";
+      return;
+    case PathStep::Kind::Element:
+      out += "[" + std::to_string(step.number) + "]";
+      out += step.text;
+      return;
+  }
+}
+
+// Paths name a root property by its position, properties[3]; a nested one by its name, .Foo
+// (.Foo[2] for array index 2); the way into a value is .value, then [i] for an element and
+// [i].key or [i].value for a map entry. A name longer than 64 bytes is cut, ending in "…";
+// a path of more than 24 steps keeps its first 8 and last 16, with ".…" between them.
+std::string path_text(const std::vector<PathStep>& steps) {
+  std::string out;
+  const bool elided = steps.size() > kPathHeadSteps + kPathTailSteps;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (elided && i == kPathHeadSteps) {
+      out += ".\u2026";
+      i = steps.size() - kPathTailSteps;
+    }
+    append_step(steps[i], out);
+  }
+  return out;
+}
+
 // Walks every property of a save, nested lists included, in file order.
 class SummaryWalk {
  public:
   explicit SummaryWalk(const Save& save) : tags_(save) {}
 
-  // Paths name a root property by its position, properties[3]; a nested one by
-  // its name, .Foo (.Foo[2] for array index 2); the way into a value is .value,
-  // then [i] for an element and [i].key or [i].value for a map entry.
-  void list(const Properties& properties, const std::string& path) {
+  void list(const Properties& properties) {
     for (std::size_t i = 0; i < properties.size(); ++i) {
       const PropertyEntry& entry = properties[i];
-      std::string entry_path = path;
-      if (path.empty()) {
-        entry_path = "properties[" + std::to_string(i) + "]";
+      if (path_.empty()) {
+        path_.push_back({PathStep::Kind::Root, i});
       } else {
-        entry_path += "." + std::string(entry.key.name());
-        if (entry.key.index != 0) entry_path += "[" + std::to_string(entry.key.index) + "]";
+        path_.push_back({PathStep::Kind::Name, entry.key.index, entry.key.name()});
       }
-      property(entry, entry_path);
+      property(entry);
+      path_.pop_back();
     }
   }
 
@@ -63,51 +121,58 @@ class SummaryWalk {
   std::vector<MismatchFinding> mismatches;
 
  private:
-  void property(const PropertyEntry& entry, const std::string& path) {
+  void property(const PropertyEntry& entry) {
     const StoredTag stored = tags_.read(entry);
     TypeCounts& type = counts[type_name(stored.tag.data)];
     if (stored.value_size != stored.tag.size) {
-      mismatches.push_back({path, type_text(stored.tag.data), stored.tag.size, stored.value_size});
+      mismatches.push_back(
+          {path_text(path_), type_text(stored.tag.data), stored.tag.size, stored.value_size});
     }
     if (const auto* r = std::get_if<prop::Raw>(&entry.value.value)) {
       ++type.raw;
       type.raw_bytes += r->value->bytes.size();
-      raw.push_back({path, type_text(stored.tag.data),
+      raw.push_back({path_text(path_), type_text(stored.tag.data),
                      static_cast<std::uint32_t>(r->value->bytes.size()), r->value->reason,
                      r->value->offset});
       return;
     }
     ++type.decoded;
     type.decoded_bytes += stored.tag.size;
-    nested(entry.value, path + ".value");
+    path_.push_back({PathStep::Kind::Value});
+    nested(entry.value);
+    path_.pop_back();
   }
 
-  void nested(const Property& value, const std::string& path) {
+  void nested(const Property& value) {
     std::visit(Overloaded{
-                   [&](const prop::Struct& s) { struct_value(*s.value, path); },
-                   [&](const prop::Array& a) { elements(*a.value, path, ""); },
-                   [&](const prop::Set& s) { elements(*s.value, path, ""); },
+                   [&](const prop::Struct& s) { struct_value(*s.value); },
+                   [&](const prop::Array& a) { elements(*a.value, ""); },
+                   [&](const prop::Set& s) { elements(*s.value, ""); },
                    [&](const prop::Map& m) {
-                     elements(m.value->keys, path, ".key");
-                     elements(m.value->values, path, ".value");
+                     elements(m.value->keys, ".key");
+                     elements(m.value->values, ".value");
                    },
                    [](const auto&) {},
                },
                value.value);
   }
 
-  void elements(const ValueVec& vec, const std::string& path, std::string_view column) {
+  void elements(const ValueVec& vec, std::string_view column) {
     const auto* structs = std::get_if<vec::Struct>(&vec.value);
     if (structs == nullptr) return;
     for (std::size_t i = 0; i < structs->value.size(); ++i) {
-      struct_value(structs->value[i], path + "[" + std::to_string(i) + "]" + std::string(column));
+      path_.push_back({PathStep::Kind::Element, i, column});
+      struct_value(structs->value[i]);
+      path_.pop_back();
     }
   }
 
-  void struct_value(const StructValue& value, const std::string& path) {
-    if (const auto* properties = std::get_if<Properties>(&value.value)) list(*properties, path);
+  void struct_value(const StructValue& value) {
+    if (const auto* properties = std::get_if<Properties>(&value.value)) list(*properties);
   }
 
+  // The steps to the property being walked.
+  std::vector<PathStep> path_;
   StoredTagReader tags_;
 };
 
@@ -115,7 +180,7 @@ class SummaryWalk {
 
 std::string write_dump_summary(const Save& save, JsonStyle style) {
   SummaryWalk walk(save);
-  walk.list(save.properties, "");
+  walk.list(save.properties);
 
   std::string out;
   JsonWriter json(out, style);
