@@ -21,8 +21,7 @@ inline constexpr std::string_view version_line = "stockrill " STOCKRILL_VERSION;
 
 struct VersionArgs {};
 
-using Command =
-    std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, VersionArgs>;
+using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, VersionArgs>;
 
 // The command line of `stockrill` as declared to CLI11: the commands parse, totals, report,
 // watch, dump
