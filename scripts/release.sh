@@ -28,8 +28,15 @@ mkdir -p "$dist"
 bash scripts/python-tests.sh
 cp build/wheel/stockrill-"$version"-*.whl "$dist/"
 
-step "building the source distribution"
-quietly build/logs/sdist.log "$tools/bin/python" -m build --sdist --no-isolation -o "$dist" .
+# From the committed tree, exported: the working tree's build directories hold a Wine prefix
+# whose drive Z: links to /, which the source distribution's file walk would follow.
+step "building the source distribution of $(git rev-parse --short HEAD)"
+sdist_tree=build/sdist-tree
+rm -rf "$sdist_tree"
+mkdir -p "$sdist_tree"
+git archive --format=tar HEAD | tar -x -C "$sdist_tree"
+quietly build/logs/sdist.log "$tools/bin/python" -m build --sdist --no-isolation -o "$dist" \
+  "$sdist_tree"
 sdist=$dist/stockrill-$version.tar.gz
 
 step "testing the source distribution: pip install $sdist (compiles the module)"
