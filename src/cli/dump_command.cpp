@@ -13,19 +13,10 @@
 namespace stockrill {
 
 std::expected<void, CliError> run_dump(const DumpArgs& args) {
-  std::vector<std::uint8_t> input;  // standard input's bytes, which the save borrows
-  std::expected<Save, StockpileError> save;
+  std::vector<std::uint8_t> input;
   SaveFindings findings;
-  if (args.file) {
-    save = read_save_file(*args.file, &findings);
-  } else {
-    note_reading_standard_input();
-    std::expected<std::vector<std::uint8_t>, CliError> read = read_standard_input();
-    if (!read) return std::unexpected(read.error());
-    input = std::move(*read);
-    save = read_save_bytes(input, &findings);
-  }
-  if (!save) return std::unexpected(read_failure(save.error(), findings));
+  const std::expected<Save, CliError> save = read_input_save(args.file, input, findings);
+  if (!save) return std::unexpected(save.error());
   const JsonStyle style = args.compact ? JsonStyle::Compact : JsonStyle::Pretty;
   std::string text = args.summary ? write_dump_summary(*save, style) : write_dump(*save, style);
   text += '\n';

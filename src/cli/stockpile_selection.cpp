@@ -12,19 +12,11 @@
 namespace stockrill {
 namespace {
 
-std::expected<std::vector<Stockpile>, CliError> read_stockpiles(
-    const std::optional<std::filesystem::path>& file, SaveFindings& findings) {
-  std::expected<std::vector<Stockpile>, StockpileError> stockpiles;
-  if (file) {
-    stockpiles = parse_file(*file, &findings);
-  } else {
-    note_reading_standard_input();
-    const std::expected<std::vector<std::uint8_t>, CliError> input = read_standard_input();
-    if (!input) return std::unexpected(input.error());
-    stockpiles = parse_bytes(*input, &findings);
+// A person at a terminal who gave no file would otherwise wait on a silent command.
+void note_reading_standard_input() {
+  if (standard_input_is_terminal() && standard_error_is_terminal()) {
+    write_standard_error(player_notes::reading_standard_input);
   }
-  if (!stockpiles) return std::unexpected(read_failure(stockpiles.error(), findings));
-  return std::move(*stockpiles);
 }
 
 void warn_about_unknown_codes(const StockpileSelection& selection) {
@@ -41,15 +33,25 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
 
 }  // namespace
 
-void note_reading_standard_input() {
-  if (standard_input_is_terminal() && standard_error_is_terminal()) {
-    write_standard_error(player_notes::reading_standard_input);
+std::expected<Save, CliError> read_input_save(const std::optional<std::filesystem::path>& file,
+                                              std::vector<std::uint8_t>& input,
+                                              SaveFindings& findings) {
+  std::expected<Save, StockpileError> save;
+  if (file) {
+    save = read_save_file(*file, &findings);
+  } else {
+    note_reading_standard_input();
+    std::expected<std::vector<std::uint8_t>, CliError> read = read_standard_input();
+    if (!read) return std::unexpected(read.error());
+    input = std::move(*read);
+    save = read_save_bytes(input, &findings);
   }
-}
-
-CliError read_failure(const StockpileError& error, const SaveFindings& findings) {
-  return CliError{error.to_string(),
-                  std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")};
+  if (!save) {
+    return std::unexpected(
+        CliError{save.error().to_string(),
+                 std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")});
+  }
+  return std::move(*save);
 }
 
 std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args) {
@@ -62,11 +64,13 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
     }
     selection.loaded_catalog = std::move(*catalog);
   }
+  std::vector<std::uint8_t> input;
   SaveFindings findings;
-  std::expected<std::vector<Stockpile>, CliError> stockpiles = read_stockpiles(args.file, findings);
-  if (!stockpiles) return std::unexpected(std::move(stockpiles.error()));
+  const std::expected<Save, CliError> save = read_input_save(args.file, input, findings);
+  if (!save) return std::unexpected(save.error());
+  selection.stockpiles =
+      apply_filters(save_stockpiles(*save, &findings), args.filters, args.with_items);
   selection.holds_map_item_lists = findings.holds_map_item_lists;
-  selection.stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
   return selection;
 }
 

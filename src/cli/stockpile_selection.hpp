@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -15,12 +16,12 @@
 // The steps that the commands reading a save share around building their output.
 namespace stockrill {
 
-// A person at a terminal who gave no file would otherwise wait on a silent command: when
-// standard input and standard error are terminals, says that a save is read from standard input.
-void note_reading_standard_input();
-
-// A failed read as the commands report it, with a note when the input is no save at all.
-CliError read_failure(const StockpileError& error, const SaveFindings& findings);
+// Reads the save of `file`, or of standard input when there is none, whose bytes `input` then
+// holds for the save to borrow. At a terminal, says that it reads standard input; a failed read
+// is reported with a note when the input is no save at all. Fills `findings`.
+std::expected<Save, CliError> read_input_save(const std::optional<std::filesystem::path>& file,
+                                              std::vector<std::uint8_t>& input,
+                                              SaveFindings& findings);
 
 struct StockpileSelection {
   // The stockpiles that passed the filters, in extraction order.

@@ -67,8 +67,7 @@ std::expected<Save, StockpileError> with_parse_error(std::expected<Save, SaveRea
 std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
     const std::expected<Save, StockpileError>& save, SaveFindings* findings) {
   if (!save) return std::unexpected(save.error());
-  if (findings != nullptr) findings->holds_map_item_lists = holds_map_item_lists(save->properties);
-  return extract_stockpiles(save->properties);
+  return save_stockpiles(*save, findings);
 }
 
 }  // namespace
@@ -115,6 +114,11 @@ std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& 
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
                                                     SaveFindings* findings) {
   return with_parse_error(read_save(bytes), bytes, findings);
+}
+
+std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings) {
+  if (findings != nullptr) findings->holds_map_item_lists = holds_map_item_lists(save.properties);
+  return extract_stockpiles(save.properties);
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,

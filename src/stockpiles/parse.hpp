@@ -47,6 +47,10 @@ std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& 
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
                                                     SaveFindings* findings = nullptr);
 
+// The stockpiles of a save that was read, in extraction order, unfiltered. Notes in `findings`,
+// when given, whether the save holds either list of pinned map items.
+std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings = nullptr);
+
 // Reads a save file and returns its stockpiles in extraction order, unfiltered. Fills
 // `findings`, when given, whether the read succeeds or fails.
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
