@@ -1,6 +1,6 @@
 #include "cli/standard_streams.hpp"
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -9,9 +9,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +25,9 @@ constexpr int output_fd = 1;
 constexpr int error_fd = 2;
 
 std::atomic<bool> output_closed{false};
+
+// The most one read asks for, within what every platform's read takes.
+constexpr std::size_t max_read = std::size_t{1} << 30;
 
 #ifdef _WIN32
 // The C runtime gives EINVAL for a pipe whose reading end was closed; the operating system's own
@@ -36,7 +41,16 @@ std::error_code errno_code() {
 }
 
 long read_some(void* buffer, std::size_t size) {
-  return _read(input_fd, buffer, static_cast<unsigned>(size));
+  return _read(input_fd, buffer, static_cast<unsigned>(std::min(size, max_read)));
+}
+
+std::size_t remaining_input_size() {
+  struct _stat64 status {};
+  if (_fstat64(input_fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) return 0;
+  const __int64 position = _lseeki64(input_fd, 0, SEEK_CUR);
+  return position < 0 || position >= status.st_size
+             ? 0
+             : static_cast<std::size_t>(status.st_size - position);
 }
 long write_some(int fd, const void* buffer, std::size_t size) {
   return _write(fd, buffer, static_cast<unsigned>(size));
@@ -77,7 +91,16 @@ std::error_code errno_code() {
 }
 
 long read_some(void* buffer, std::size_t size) {
-  return ::read(input_fd, buffer, size);
+  return ::read(input_fd, buffer, std::min(size, max_read));
+}
+
+std::size_t remaining_input_size() {
+  struct stat status {};
+  if (fstat(input_fd, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const off_t position = lseek(input_fd, 0, SEEK_CUR);
+  return position < 0 || position >= status.st_size
+             ? 0
+             : static_cast<std::size_t>(status.st_size - position);
 }
 long write_some(int fd, const void* buffer, std::size_t size) {
   return ::write(fd, buffer, size);
@@ -130,13 +153,17 @@ void use_binary_standard_streams() {}
 #endif
 
 std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
-  std::vector<std::uint8_t> input;
-  std::array<std::uint8_t, 65536> block;
+  // Room for the rest of a regular file and one byte more, so that the read which finds the end
+  // needs no growth; other input grows the room by doubling.
+  std::vector<std::uint8_t> input(remaining_input_size() + 1);
+  std::size_t size = 0;
   while (true) {
-    const long count = read_some(block.data(), block.size());
+    if (size == input.size()) input.resize(std::max<std::size_t>(2 * size, 65536));
+    const long count = read_some(input.data() + size, input.size() - size);
     if (count > 0) {
-      input.insert(input.end(), block.begin(), block.begin() + count);
+      size += static_cast<std::size_t>(count);
     } else if (count == 0 || errno == EBADF) {
+      input.resize(size);
       return input;
     } else if (errno != EINTR) {
       return std::unexpected(CliError{errno_code().message()});
