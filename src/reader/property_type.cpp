@@ -36,7 +36,7 @@ constexpr std::array kNames = std::to_array<std::string_view>({
     "MapProperty",
     "StructProperty",
 });
-static_assert(names_every_enumerator<PropertyType::StructProperty>(kNames));
+static_assert(names_every_enumerator<PropertyType>(kNames));
 }  // namespace
 
 std::string_view to_string(PropertyType type) {

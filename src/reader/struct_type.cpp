@@ -43,7 +43,7 @@ constexpr std::array<KindNames, 24> kKinds = {{
     {"Raw", ""},
     {"Struct", "/Script/CoreUObject.Struct"},
 }};
-static_assert(names_every_enumerator<K::Struct>(kKinds, &KindNames::name));
+static_assert(names_every_enumerator<K>(kKinds, &KindNames::name));
 
 const KindNames& names_of(K kind) {
   return kKinds[static_cast<std::size_t>(kind)];

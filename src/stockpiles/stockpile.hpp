@@ -70,7 +70,7 @@ inline constexpr std::array tech_slot_names = std::to_array<std::string_view>({
     "OccupiedTown",
     "Fortifications",
 });
-static_assert(names_every_enumerator<TechSlot::Fortifications>(tech_slot_names));
+static_assert(names_every_enumerator<TechSlot>(tech_slot_names));
 
 // Upgrade levels of a map item; an absent slot is a level the save does not store for its type.
 struct Tech {

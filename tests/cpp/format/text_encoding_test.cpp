@@ -115,9 +115,13 @@ TEST(PathDisplayText, ReplacesInvalidUtf8InThePath) {
 }
 
 enum class Three { A, B, C };
-static_assert(names_every_enumerator<Three::C>(std::array<std::string_view, 3>{"a", "b", "c"}));
-static_assert(!names_every_enumerator<Three::C>(std::array<std::string_view, 3>{"a", "b"}));
-static_assert(!names_every_enumerator<Three::C>(std::array<std::string_view, 2>{"a", "b"}));
+enum class Four : std::uint8_t { A, B, C, D };  // one enumerator added at the end
+static_assert(names_every_enumerator<Three>(std::array<std::string_view, 3>{"a", "b", "c"}));
+static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 3>{"a", "b"}));
+static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 2>{"a", "b"}));
+static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 4>{"a", "b", "c", "d"}));
+static_assert(!names_every_enumerator<Four>(std::array<std::string_view, 3>{"a", "b", "c"}));
+static_assert(is_named_enumerator<Three::C>() && !is_named_enumerator<static_cast<Three>(3)>());
 
 }  // namespace
 }  // namespace stockrill
