@@ -143,6 +143,21 @@ bool takes_no_value(const CLI::Option& option) {
   return option.get_items_expected_max() == 0;
 }
 
+// CLI11 puts an empty line of its own between option groups, besides the one that starts each
+// group's heading; one empty line is enough.
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name,
+                        CLI::AppFormatMode mode) const override {
+    std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
+    for (std::size_t at = help.find("\n\n\n"); at != std::string::npos;
+         at = help.find("\n\n\n", at)) {
+      help.erase(at, 1);
+    }
+    return help;
+  }
+};
+
 std::string name_of(const CLI::App& command, const CLI::App& program) {
   if (&command == &program) return std::string(program_name);
   return std::string(program_name) + " " + command.get_name();
@@ -151,7 +166,7 @@ std::string name_of(const CLI::App& command, const CLI::App& program) {
 }  // namespace
 
 CommandLine::CommandLine()
-    : formatter_(std::make_shared<CLI::Formatter>()),
+    : formatter_(std::make_shared<HelpFormatter>()),
       app_("Foxhole save file parser - extracts stockpile data", std::string(program_name)) {
   app_.formatter(formatter_);
   app_.set_help_flag("-h,--help", "Print help");

@@ -41,11 +41,12 @@ def assert_command_line_error(command, args, report, cwd):
 
 
 def assert_help_lists_in_order(command, args, texts):
-    """The help the arguments ask for goes to standard output with status 0, and holds the texts
-    in their order."""
+    """The help the arguments ask for goes to standard output with status 0, holds the texts in
+    their order, and never two empty lines in a row."""
     result = run(command, *args, stdin=SAMPLE_BYTES)
     assert (result.returncode, result.stderr) == (0, b"")
     help_text = result.stdout.decode()
+    assert "\n\n\n" not in help_text, help_text
     position = 0
     for text in texts:
         found = help_text.find(text, position)
