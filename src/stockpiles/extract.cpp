@@ -317,12 +317,6 @@ std::vector<StockpileItem> read_items(const StructValue& info) {
   return items;
 }
 
-std::optional<StockpileItem> read_item(const StructValue& element, bool crated) {
-  std::optional<ItemView> item = view_item(element);
-  if (!item) return std::nullopt;
-  return StockpileItem{std::string(item->code), item->quantity, crated};
-}
-
 std::optional<Tech> decode_tech(std::string_view type, std::span<const std::uint8_t> levels) {
   const auto* layout = std::ranges::find(kTechLayouts, type, &TechLayout::type);
   if (layout == std::end(kTechLayouts) || levels.empty()) return std::nullopt;

@@ -28,9 +28,6 @@ bool holds_map_item_lists(const Properties& root);
 // largest first, equal quantities in stored order. Empty when the value is not a nested list.
 std::vector<StockpileItem> read_items(const StructValue& info);
 
-// One element of an item list; absent when it is not a nested list.
-std::optional<StockpileItem> read_item(const StructValue& element, bool crated);
-
 // The upgrade levels that the stored level bytes give a map item of this type (compared case
 // sensitively). Absent for a type without a known layout or when there are no bytes.
 std::optional<Tech> decode_tech(std::string_view type, std::span<const std::uint8_t> levels);

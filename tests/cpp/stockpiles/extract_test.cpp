@@ -550,7 +550,12 @@ TEST(ReadItems, ValueThatIsNotANestedListHasNoItems) {
   EXPECT_TRUE(read_items(StructValue{Vector2D{1, 1}}).empty());
 }
 
-TEST(ReadItem, QuantityConversions) {
+// The items of a stockpile whose crate list holds one element with these fields.
+std::vector<StockpileItem> items_of_one_crate(Properties fields) {
+  return read_items(nested_value(properties({{"ItemCrates", list_array({fields})}})));
+}
+
+TEST(ReadItems, QuantityConversions) {
   struct Case {
     const char* label;
     Property quantity;
@@ -574,27 +579,22 @@ TEST(ReadItem, QuantityConversions) {
       {"Str", str("5"), 0},
   };
   for (const Case& c : cases) {
-    const std::optional<StockpileItem> read =
-        read_item(nested_value(properties({{"Quantity", c.quantity}})), true);
-    ASSERT_TRUE(read.has_value()) << c.label;
-    EXPECT_EQ(*read, (StockpileItem{"", c.expected, true})) << c.label;
+    EXPECT_EQ(items_of_one_crate(properties({{"Quantity", c.quantity}})),
+              (std::vector<StockpileItem>{{"", c.expected, true}}))
+        << c.label;
   }
 }
 
-TEST(ReadItem, EntriesOfOtherKindsArePassedOver) {
-  const StructValue element = nested_value(properties({
-      {"CodeName", text()},
-      {"CodeName", enum_value("Rifle"), 1},
-      {"Quantity", {prop::Float{9.0f}}},
-      {"Quantity", {prop::ByteLabel{"Nine"}}, 1},
-      {"Quantity", {prop::UInt16{12}}, 2},
-      {"Quantity", {prop::Int{13}}, 3},
-  }));
-  EXPECT_EQ(read_item(element, false), (StockpileItem{"Rifle", 12, false}));
-}
-
-TEST(ReadItem, ElementThatIsNotANestedListIsAbsent) {
-  EXPECT_EQ(read_item(StructValue{Vector2D{1, 1}}, false), std::nullopt);
+TEST(ReadItems, EntriesOfOtherKindsArePassedOverInAnItem) {
+  EXPECT_EQ(items_of_one_crate(properties({
+                {"CodeName", text()},
+                {"CodeName", enum_value("Rifle"), 1},
+                {"Quantity", {prop::Float{9.0f}}},
+                {"Quantity", {prop::ByteLabel{"Nine"}}, 1},
+                {"Quantity", {prop::UInt16{12}}, 2},
+                {"Quantity", {prop::Int{13}}, 3},
+            })),
+            (std::vector<StockpileItem>{{"Rifle", 12, true}}));
 }
 
 TEST(FindString, FirstStrNameOrEnumEntryOfTheName) {
