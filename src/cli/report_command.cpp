@@ -3,8 +3,6 @@
 #include <string>
 
 #include "cli/stockpile_selection.hpp"
-#include "format/path_text.hpp"
-#include "format/replace_file.hpp"
 #include "report/report_page.hpp"
 
 namespace stockrill {
@@ -12,12 +10,9 @@ namespace stockrill {
 std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  const std::string page =
-      write_report_page(selection->stockpiles, selection->catalog(), std::nullopt);
-  if (auto written = replace_file(args.page, page); !written) {
-    return std::unexpected(
-        CliError{"Cannot write " + path_display_text(args.page) + ": " + written.error()});
-  }
+  const std::expected<void, std::string> saved =
+      save_report_page(args.page, selection->stockpiles, selection->catalog(), std::nullopt);
+  if (!saved) return std::unexpected(CliError{saved.error()});
   return print_report(*selection, "");
 }
 

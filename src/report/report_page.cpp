@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "format/json_writer.hpp"
+#include "format/path_text.hpp"
+#include "format/replace_file.hpp"
 #include "report/report_assets.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -61,6 +63,18 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
                                          {"<!--@style-->", report_style},
                                          {"<!--@data-->", data},
                                          {"<!--@script-->", report_script}});
+}
+
+std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
+                                                  const std::vector<Stockpile>& stockpiles,
+                                                  const Catalog* catalog,
+                                                  std::optional<int> reload_seconds) {
+  const std::expected<void, std::string> written =
+      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds));
+  if (!written) {
+    return std::unexpected("Cannot write " + path_display_text(path) + ": " + written.error());
+  }
+  return {};
 }
 
 }  // namespace stockrill

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,5 +18,12 @@ namespace stockrill {
 // often in a browser, for a file that is being rewritten.
 std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
                               std::optional<int> reload_seconds);
+
+// Replaces the file at `path` with that page whole (see replace_file), or says why it could not:
+// "Cannot write PATH: REASON".
+std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
+                                                  const std::vector<Stockpile>& stockpiles,
+                                                  const Catalog* catalog,
+                                                  std::optional<int> reload_seconds);
 
 }  // namespace stockrill

@@ -22,7 +22,6 @@
 #include "cli/watch/watch_target.hpp"
 #include "cli/watch/watch_timing.hpp"
 #include "format/path_text.hpp"
-#include "format/replace_file.hpp"
 #include "report/report_page.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
@@ -53,10 +52,9 @@ constexpr int report_reload_seconds = 5;
 
 // The whole page of each read, whatever the diff options print.
 void write_report(const std::filesystem::path& page, const std::vector<Stockpile>& stockpiles) {
-  const std::expected<void, std::string> written =
-      replace_file(page, write_report_page(stockpiles, nullptr, report_reload_seconds));
-  if (!written)
-    print_watch_error("Cannot write " + path_display_text(page) + ": " + written.error());
+  const std::expected<void, std::string> saved =
+      save_report_page(page, stockpiles, nullptr, report_reload_seconds);
+  if (!saved) print_watch_error(saved.error());
 }
 
 // A FIFO, a device, a directory: what a save is never written as, and what a read could wait on
