@@ -292,12 +292,20 @@ std::vector<StockpileItem> read_items(const StructValue& info) {
   std::vector<StockpileItem> items;
   const Properties* lists = nested_list(info);
   if (lists == nullptr) return items;
+  // Only the first array of a list's name counts, even when it is not an array of structs.
+  std::array<const List<StructValue>*, kItemLists.size()> elements_of{};
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < kItemLists.size(); ++i) {
+    const auto* array = find_kind<prop::Array>(*lists, kItemLists[i].name);
+    elements_of[i] = array == nullptr ? nullptr : struct_array(*array);
+    if (elements_of[i] != nullptr) count += elements_of[i]->size();
+  }
+  items.reserve(count);
   // Each list is sorted as views and numbers, before any text is copied.
   std::vector<ItemView> sorted;
-  for (const ItemList& item_list : kItemLists) {
-    // Only the first array of the list's name counts, even when it is not an array of structs.
-    const auto* array = find_kind<prop::Array>(*lists, item_list.name);
-    const auto* elements = array == nullptr ? nullptr : struct_array(*array);
+  for (std::size_t i = 0; i < kItemLists.size(); ++i) {
+    const ItemList& item_list = kItemLists[i];
+    const List<StructValue>* elements = elements_of[i];
     if (elements == nullptr) continue;
     sorted.clear();
     for (const StructValue& element : *elements) {
