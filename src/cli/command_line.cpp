@@ -78,14 +78,25 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
       ->group(heading);
 }
 
-// The input of parse, totals and report: a file, or standard input when there is none.
-void add_input_option(CLI::App& command, ParseArgs& args) {
-  command
+// An argument naming a file: the save, the catalogue, or the page of report (a path) and watch
+// (an optional path).
+template <typename Path>
+CLI::Option* add_path_option(CLI::App& command, const std::string& names,
+                             const std::string& value_name, Path& path, const std::string& help) {
+  return command
       .add_option_function<std::string>(
-          "FILE", [&args](const std::string& file) { args.file = path_from_argument(file); },
-          "Path to the .sav file (omit to read from stdin)")
-      ->type_name("")
+          names, [&path](const std::string& file) { path = path_from_argument(file); }, help)
+      ->type_name(value_name)
       ->check(path_text);
+}
+
+// The input of parse, totals, report and dump: a file, or standard input when there is none.
+void add_input_option(CLI::App& command, std::optional<std::filesystem::path>& file) {
+  add_path_option(command, "FILE", "", file, "Path to the .sav file (omit to read from stdin)");
+}
+
+void add_compact_option(CLI::App& command, bool& compact) {
+  add_flag(command, "-c,--compact", compact, "Output compact JSON (no pretty printing)");
 }
 
 void add_with_items_option(CLI::App& command, ParseArgs& args) {
@@ -93,19 +104,14 @@ void add_with_items_option(CLI::App& command, ParseArgs& args) {
 }
 
 void add_catalog_option(CLI::App& command, ParseArgs& args) {
-  command
-      .add_option_function<std::string>(
-          "--catalog",
-          [&args](const std::string& file) { args.catalog = path_from_argument(file); },
-          "Item catalog (JSON) that adds item names, categories and units")
-      ->type_name("CATALOG")
-      ->check(path_text);
+  add_path_option(command, "--catalog", "CATALOG", args.catalog,
+                  "Item catalog (JSON) that adds item names, categories and units");
 }
 
 // The arguments of parse, which totals shares, declared before the filter options.
 void add_parse_options(CLI::App& command, ParseArgs& args) {
-  add_input_option(command, args);
-  add_flag(command, "-c,--compact", args.compact, "Output compact JSON (no pretty printing)");
+  add_input_option(command, args.file);
+  add_compact_option(command, args.compact);
   add_with_items_option(command, args);
   command
       .add_option_function<std::string>(
@@ -126,17 +132,6 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
       ->type_name("FORMAT")
       ->default_str("json");
   add_catalog_option(command, args);
-}
-
-// The output page of report (a path) and watch (an optional path).
-template <typename Page>
-CLI::Option* add_page_option(CLI::App& command, const std::string& names, Page& page,
-                             const std::string& help) {
-  return command
-      .add_option_function<std::string>(
-          names, [&page](const std::string& file) { page = path_from_argument(file); }, help)
-      ->type_name("PAGE")
-      ->check(path_text);
 }
 
 bool takes_no_value(const CLI::Option& option) {
@@ -207,20 +202,16 @@ CommandLine::CommandLine()
       "report",
       "Write the stockpiles as one HTML page with maps, tables and a search (reads from stdin if "
       "no file given)");
-  add_input_option(*report_command_, report_args_.selection);
-  add_page_option(*report_command_, "-o,--output", report_args_.page, "The HTML page to write")
+  add_input_option(*report_command_, report_args_.selection.file);
+  add_path_option(*report_command_, "-o,--output", "PAGE", report_args_.page,
+                  "The HTML page to write")
       ->required();
   add_with_items_option(*report_command_, report_args_.selection);
   add_catalog_option(*report_command_, report_args_.selection);
   add_filter_options(*report_command_, report_args_.selection.filters);
 
   watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
-  watch_command_
-      ->add_option_function<std::string>(
-          "FILE", [this](const std::string& file) { watch_args_.file = path_from_argument(file); },
-          "Path to the .sav file")
-      ->type_name("")
-      ->check(path_text)
+  add_path_option(*watch_command_, "FILE", "", watch_args_.file, "Path to the .sav file")
       ->required();
   watch_command_->add_option("-p,--poll", watch_args_.poll, "Poll interval in seconds")
       ->type_name("POLL")
@@ -229,7 +220,7 @@ CommandLine::CommandLine()
                                "Only output stockpiles that changed (any field)");
   exclude_each_other(diff, add_flag(*watch_command_, "--diff-items", watch_args_.diff_items,
                                     "Only output stockpiles where items changed"));
-  add_page_option(*watch_command_, "--report", watch_args_.report,
+  add_path_option(*watch_command_, "--report", "PAGE", watch_args_.report,
                   "Also rewrite this HTML page after every read; an open tab reloads itself");
   add_filter_options(*watch_command_, watch_args_.filters);
 
@@ -237,14 +228,8 @@ CommandLine::CommandLine()
       "dump",
       "Output the whole save as JSON: header, every property and value, raw bytes (reads "
       "from stdin if no file given)");
-  dump_command_
-      ->add_option_function<std::string>(
-          "FILE", [this](const std::string& file) { dump_args_.file = path_from_argument(file); },
-          "Path to the .sav file (omit to read from stdin)")
-      ->type_name("")
-      ->check(path_text);
-  add_flag(*dump_command_, "-c,--compact", dump_args_.compact,
-           "Output compact JSON (no pretty printing)");
+  add_input_option(*dump_command_, dump_args_.file);
+  add_compact_option(*dump_command_, dump_args_.compact);
   add_flag(*dump_command_, "--summary", dump_args_.summary,
            "Output per property type the values decoded and kept raw, and each raw value");
 

@@ -24,9 +24,8 @@ struct VersionArgs {};
 using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, VersionArgs>;
 
 // The command line of `stockrill` as declared to CLI11: the commands parse, totals, report,
-// watch, dump
-// and version (and CLI11's help command), their options and the filter options they share. The
-// parser writes the values into this object, so it can be neither copied nor moved.
+// watch, dump and version (and CLI11's help command), their options and the filter options they
+// share. The parser writes the values into this object, so it can be neither copied nor moved.
 class CommandLine {
  public:
   CommandLine();
