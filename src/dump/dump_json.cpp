@@ -189,32 +189,15 @@ class DumpWriter {
     json_.end_array();
   }
 
+  // The elements of an array or a set, in file order.
   void value_vec(const ValueVec& vec) {
-    std::visit(Overloaded{
-                   [&](const vec::Float& f) { array(f.value, [&](float x) { real(x); }); },
-                   [&](const vec::Double& d) { array(d.value, [&](double x) { real(x); }); },
-                   [&](const vec::Bool& b) {
-                     array(b.value, [&](BoolElement x) { json_.boolean(x.value); });
-                   },
-                   [&](const vec::ByteLabel& s) { strings(s.value); },
-                   [&](const vec::Enum& s) { strings(s.value); },
-                   [&](const vec::Str& s) { strings(s.value); },
-                   [&](const vec::Name& s) { strings(s.value); },
-                   [&](const vec::Object& s) { strings(s.value); },
-                   [&](const vec::SoftObject& s) {
-                     array(s.value, [&](const SoftObjectPath& p) { soft_object_path(p); });
-                   },
-                   [&](const vec::Text& t) { array(t.value, [&](const Text& x) { text(x); }); },
-                   [&](const vec::Struct& s) {
-                     array(s.value, [&](const StructValue& x) { struct_value(x); });
-                   },
-                   [&](const auto& numbers) { array(numbers.value, [&](auto x) { integer(x); }); },
-               },
-               vec.value);
+    json_.begin_array();
+    const std::size_t count = vec_size(vec);
+    for (std::size_t i = 0; i < count; ++i) vec_element(vec, i);
+    json_.end_array();
   }
 
-  // A map's entries as {"key", "value"} objects, in file order: the two
-  // columns are written element by element, each through a one-element run.
+  // A map's entries as {"key", "value"} objects, in file order.
   void map(const MapValue& map) {
     json_.begin_array();
     const std::size_t count = vec_size(map.keys);
