@@ -1,0 +1,113 @@
+#include "cli/command_options.hpp"
+
+#include <expected>
+
+#include "format/table_writer.hpp"
+#include "format/text_encoding.hpp"
+
+namespace stockrill {
+namespace {
+
+const CLI::Validator utf8_text(
+    [](std::string& value) { return is_valid_utf8(value) ? std::string() : "not valid UTF-8"; }, "",
+    "UTF-8");
+
+}  // namespace
+
+// The system takes a path as a C string, which would end it at a NUL byte.
+const CLI::Validator path_text(
+    [](std::string& value) {
+      return value.find('\0') == std::string::npos ? std::string() : "contains a NUL byte";
+    },
+    "", "PATH");
+
+// CLI11 flags keep the last of repeated occurrences; here every option is given at most once.
+CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& value,
+                      const std::string& help) {
+  return command.add_flag(names, value, help)->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+CLI::Option* add_text_option(CLI::App& command, const std::string& name,
+                             const std::string& value_name, std::optional<std::string>& value,
+                             const std::string& help) {
+  return command
+      .add_option_function<std::string>(
+          name, [&value](const std::string& text) { value = text; }, help)
+      ->type_name(value_name)
+      ->check(utf8_text);
+}
+
+void exclude_each_other(CLI::Option* first, CLI::Option* second) {
+  first->excludes(second);
+  second->excludes(first);
+}
+
+void add_filter_options(CLI::App& command, FilterArgs& filters) {
+  const std::string heading = "Filters";
+  CLI::Option* public_only =
+      add_flag(command, "--public", filters.public_, "Only public stockpiles (non-reserve)")
+          ->group(heading);
+  exclude_each_other(
+      public_only,
+      add_flag(command, "--reserves", filters.reserves, "Only reserve stockpiles")->group(heading));
+  add_text_option(command, "--hex", "HEX", filters.hex, "Filter by hex name (e.g., TerminusHex)")
+      ->group(heading);
+  add_text_option(command, "--type", "STOCKPILE_TYPE", filters.stockpile_type,
+                  "Filter by stockpile type (e.g., Seaport, StorageFacility)")
+      ->group(heading);
+  command
+      .add_option_function<std::string>(
+          "--faction",
+          [&filters](const std::string& text) {
+            std::expected<Faction, std::string> faction = parse_faction(text);
+            if (!faction) throw CLI::ValidationError("--faction", faction.error());
+            filters.faction = *faction;
+          },
+          "Filter by faction: C/Colonial or W/Warden (case-insensitive)")
+      ->type_name("FACTION")
+      ->group(heading);
+}
+
+void add_input_option(CLI::App& command, std::optional<std::filesystem::path>& file) {
+  add_path_option(command, "FILE", "", file, "Path to the .sav file (omit to read from stdin)");
+}
+
+void add_compact_option(CLI::App& command, bool& compact) {
+  add_flag(command, "-c,--compact", compact, "Output compact JSON (no pretty printing)");
+}
+
+void add_with_items_option(CLI::App& command, ParseArgs& args) {
+  add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
+}
+
+void add_catalog_option(CLI::App& command, ParseArgs& args) {
+  add_path_option(command, "--catalog", "CATALOG", args.catalog,
+                  "Item catalog (JSON) that adds item names, categories and units");
+}
+
+void add_parse_options(CLI::App& command, ParseArgs& args) {
+  add_input_option(command, args.file);
+  add_compact_option(command, args.compact);
+  add_with_items_option(command, args);
+  command
+      .add_option_function<std::string>(
+          "--format",
+          [&args](const std::string& text) {
+            if (text == "json") {
+              args.table.reset();
+            } else if (text == "tsv") {
+              args.table = TableFormat::Tsv;
+            } else if (text == "csv") {
+              args.table = TableFormat::Csv;
+            } else {
+              throw CLI::ValidationError(
+                  "--format", "invalid format '" + text + "' (expected json, tsv or csv)");
+            }
+          },
+          "Output format: json, or tsv or csv for spreadsheets")
+      ->type_name("FORMAT")
+      ->default_str("json");
+  add_catalog_option(command, args);
+}
+
+}  // namespace stockrill

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/command_arguments.hpp"
+#include "cli/parse_command.hpp"
+#include "stockpiles/filters.hpp"
+
+// The options that several commands declare alike.
+namespace stockrill {
+
+// The system takes a path as a C string, which would end it at a NUL byte.
+extern const CLI::Validator path_text;
+
+// Declares a flag that may be given at most once.
+CLI::Option* add_flag(CLI::App& command, const std::string& names, bool& value,
+                      const std::string& help);
+
+// Declares an option whose value is UTF-8 text.
+CLI::Option* add_text_option(CLI::App& command, const std::string& name,
+                             const std::string& value_name, std::optional<std::string>& value,
+                             const std::string& help);
+
+void exclude_each_other(CLI::Option* first, CLI::Option* second);
+
+// The filter options shared by parse and watch, declared after the command's own arguments and
+// listed in the help under a heading of their own.
+void add_filter_options(CLI::App& command, FilterArgs& filters);
+
+// An argument naming a file: the save, the catalogue, or the page of report (a path) and watch
+// (an optional path).
+template <typename Path>
+CLI::Option* add_path_option(CLI::App& command, const std::string& names,
+                             const std::string& value_name, Path& path, const std::string& help) {
+  return command
+      .add_option_function<std::string>(
+          names, [&path](const std::string& file) { path = path_from_argument(file); }, help)
+      ->type_name(value_name)
+      ->check(path_text);
+}
+
+// The input of parse, totals, report and dump: a file, or standard input when there is none.
+void add_input_option(CLI::App& command, std::optional<std::filesystem::path>& file);
+
+void add_compact_option(CLI::App& command, bool& compact);
+
+void add_with_items_option(CLI::App& command, ParseArgs& args);
+
+void add_catalog_option(CLI::App& command, ParseArgs& args);
+
+// The arguments of parse, which totals shares, declared before the filter options.
+void add_parse_options(CLI::App& command, ParseArgs& args);
+
+}  // namespace stockrill
