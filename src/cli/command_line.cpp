@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <expected>
 #include <memory>
-#include <optional>
 #include <string_view>
 
-#include "cli/command_options.hpp"
-#include "stockpiles/totals.hpp"
+#include "cli/command_list.hpp"
 
 namespace stockrill {
 namespace {
@@ -51,76 +48,20 @@ CommandLine::CommandLine()
   // On Windows CLI11 would also take "/name" as an option, and so an absolute path as FILE.
   app_.allow_windows_style_options(false);
 
-  parse_command_ = app_.add_subcommand(
-      "parse",
-      "Parse a .sav file and output stockpiles as JSON (reads from stdin if no file given)");
-  add_parse_options(*parse_command_, parse_args_);
-  add_filter_options(*parse_command_, parse_args_.filters);
-
-  totals_command_ = app_.add_subcommand(
-      "totals",
-      "Total the stockpiles' items per item code and output them as JSON (reads from stdin if "
-      "no file given)");
-  add_parse_options(*totals_command_, totals_args_.options);
-  totals_command_
-      ->add_option_function<std::string>(
-          "--by",
-          [this](const std::string& text) {
-            if (text == "hex") {
-              totals_args_.by = TotalsGrouping::Hex;
-            } else if (text == "stockpile") {
-              totals_args_.by = TotalsGrouping::Stockpile;
-            } else {
-              throw CLI::ValidationError(
-                  "--by", "invalid grouping '" + text + "' (expected hex or stockpile)");
-            }
-          },
-          "Group the totals by hex or by stockpile")
-      ->type_name("BY");
-  add_filter_options(*totals_command_, totals_args_.options.filters);
-
-  report_command_ = app_.add_subcommand(
-      "report",
-      "Write the stockpiles as one HTML page with maps, tables and a search (reads from stdin if "
-      "no file given)");
-  add_input_option(*report_command_, report_args_.selection.file);
-  add_path_option(*report_command_, "-o,--output", "PAGE", report_args_.page,
-                  "The HTML page to write")
-      ->required();
-  add_with_items_option(*report_command_, report_args_.selection);
-  add_catalog_option(*report_command_, report_args_.selection);
-  add_filter_options(*report_command_, report_args_.selection.filters);
-
-  watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
-  add_path_option(*watch_command_, "FILE", "", watch_args_.file, "Path to the .sav file")
-      ->required();
-  watch_command_->add_option("-p,--poll", watch_args_.poll, "Poll interval in seconds")
-      ->type_name("POLL")
-      ->default_str("1.0");
-  CLI::Option* diff = add_flag(*watch_command_, "--diff", watch_args_.diff,
-                               "Only output stockpiles that changed (any field)");
-  exclude_each_other(diff, add_flag(*watch_command_, "--diff-items", watch_args_.diff_items,
-                                    "Only output stockpiles where items changed"));
-  add_path_option(*watch_command_, "--report", "PAGE", watch_args_.report,
-                  "Also rewrite this HTML page after every read; an open tab reloads itself");
-  add_filter_options(*watch_command_, watch_args_.filters);
-
-  dump_command_ = app_.add_subcommand(
-      "dump",
-      "Output the whole save as JSON: header, every property and value, raw bytes (reads "
-      "from stdin if no file given)");
-  add_input_option(*dump_command_, dump_args_.file);
-  add_compact_option(*dump_command_, dump_args_.compact);
-  add_flag(*dump_command_, "--summary", dump_args_.summary,
-           "Output per property type the values decoded and kept raw, and each raw value");
-
-  version_command_ = app_.add_subcommand("version", "Print version information");
+  std::vector<std::string> names;
+  for (const Command* command : command_list()) {
+    CLI::App* declared =
+        app_.add_subcommand(std::string(command->name), std::string(command->about));
+    commands_.push_back({declared, command->declare(*declared)});
+    names.emplace_back(command->name);
+  }
 
   help_command_ =
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
+  names.emplace_back(help_command_->get_name());
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "dump", "version", "help"}));
+      ->check(CLI::IsMember(names));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
@@ -167,12 +108,8 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
       arguments.push_back(argument);
     } else {
       if (command == &app_) {
-        for (const CLI::App* subcommand :
-             {parse_command_, totals_command_, report_command_, watch_command_, dump_command_,
-              version_command_, help_command_}) {
-          if (subcommand->get_name() == argument) command = subcommand;
-        }
-        if (command == &app_) {
+        command = command_named(argument);
+        if (command == nullptr) {
           throw CLI::ExtrasError("the subcommand '" + argument + "' wasn't recognized",
                                  CLI::ExitCodes::ExtrasError);
         }
@@ -184,18 +121,22 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
   return arguments;
 }
 
-Command CommandLine::parse(const std::vector<std::string>& argv) {
+const CLI::App* CommandLine::command_named(std::string_view name) const {
+  for (const DeclaredCommand& declared : commands_) {
+    if (declared.command->get_name() == name) return declared.command;
+  }
+  return help_command_->get_name() == name ? help_command_ : nullptr;
+}
+
+CommandRun CommandLine::parse(const std::vector<std::string>& argv) {
   std::vector<std::string> arguments = arguments_for_parser(argv);
   // CLI11 takes the arguments last first.
   std::reverse(arguments.begin(), arguments.end());
   app_.parse(arguments);
 
-  if (parse_command_->parsed()) return parse_args_;
-  if (totals_command_->parsed()) return totals_args_;
-  if (report_command_->parsed()) return report_args_;
-  if (watch_command_->parsed()) return watch_args_;
-  if (dump_command_->parsed()) return dump_args_;
-  if (version_command_->parsed()) return VersionArgs{};
+  for (const DeclaredCommand& declared : commands_) {
+    if (declared.command->parsed()) return declared.run;
+  }
   if (help_command_->parsed()) throw CLI::CallForHelp();
   throw CLI::RequiredError("a subcommand is required but one was not provided",
                            CLI::ExitCodes::RequiredError);

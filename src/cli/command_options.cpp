@@ -68,37 +68,43 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
       ->group(heading);
 }
 
-void add_input_option(CLI::App& command, std::optional<std::filesystem::path>& file) {
-  add_path_option(command, "FILE", "", file, "Path to the .sav file (omit to read from stdin)");
+void add_input_option(CLI::App& command, InputSelection& input) {
+  add_path_option(command, "FILE", "", input.file,
+                  "Path to the .sav file (omit to read from stdin)");
 }
 
-void add_compact_option(CLI::App& command, bool& compact) {
-  add_flag(command, "-c,--compact", compact, "Output compact JSON (no pretty printing)");
+void add_compact_option(CLI::App& command, JsonStyle& style) {
+  command
+      .add_flag_callback(
+          "-c,--compact", [&style] { style = JsonStyle::Compact; },
+          "Output compact JSON (no pretty printing)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
-void add_with_items_option(CLI::App& command, ParseArgs& args) {
+void add_with_items_option(CLI::App& command, SelectionArgs& args) {
   add_flag(command, "--with-items", args.with_items, "Only stockpiles with items");
 }
 
-void add_catalog_option(CLI::App& command, ParseArgs& args) {
+void add_catalog_option(CLI::App& command, SelectionArgs& args) {
   add_path_option(command, "--catalog", "CATALOG", args.catalog,
                   "Item catalog (JSON) that adds item names, categories and units");
 }
 
-void add_parse_options(CLI::App& command, ParseArgs& args) {
-  add_input_option(command, args.file);
-  add_compact_option(command, args.compact);
-  add_with_items_option(command, args);
+void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
+                                    OutputForm& output) {
+  add_input_option(command, selection.input);
+  add_compact_option(command, output.style);
+  add_with_items_option(command, selection);
   command
       .add_option_function<std::string>(
           "--format",
-          [&args](const std::string& text) {
+          [&output](const std::string& text) {
             if (text == "json") {
-              args.table.reset();
+              output.table.reset();
             } else if (text == "tsv") {
-              args.table = TableFormat::Tsv;
+              output.table = TableFormat::Tsv;
             } else if (text == "csv") {
-              args.table = TableFormat::Csv;
+              output.table = TableFormat::Csv;
             } else {
               throw CLI::ValidationError(
                   "--format", "invalid format '" + text + "' (expected json, tsv or csv)");
@@ -107,7 +113,7 @@ void add_parse_options(CLI::App& command, ParseArgs& args) {
           "Output format: json, or tsv or csv for spreadsheets")
       ->type_name("FORMAT")
       ->default_str("json");
-  add_catalog_option(command, args);
+  add_catalog_option(command, selection);
 }
 
 }  // namespace stockrill

@@ -7,7 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/command_arguments.hpp"
-#include "cli/parse_command.hpp"
+#include "cli/input_output.hpp"
+#include "cli/stockpile_selection.hpp"
 #include "stockpiles/filters.hpp"
 
 // The options that several commands declare alike.
@@ -44,15 +45,18 @@ CLI::Option* add_path_option(CLI::App& command, const std::string& names,
 }
 
 // The input of parse, totals, report and dump: a file, or standard input when there is none.
-void add_input_option(CLI::App& command, std::optional<std::filesystem::path>& file);
+void add_input_option(CLI::App& command, InputSelection& input);
 
-void add_compact_option(CLI::App& command, bool& compact);
+// -c,--compact: the compact JSON style instead of the pretty one.
+void add_compact_option(CLI::App& command, JsonStyle& style);
 
-void add_with_items_option(CLI::App& command, ParseArgs& args);
+void add_with_items_option(CLI::App& command, SelectionArgs& args);
 
-void add_catalog_option(CLI::App& command, ParseArgs& args);
+void add_catalog_option(CLI::App& command, SelectionArgs& args);
 
-// The arguments of parse, which totals shares, declared before the filter options.
-void add_parse_options(CLI::App& command, ParseArgs& args);
+// The arguments of the commands that write a document of the selected stockpiles, parse and
+// totals, declared before the filter options.
+void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
+                                    OutputForm& output);
 
 }  // namespace stockrill

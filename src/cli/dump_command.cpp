@@ -1,9 +1,10 @@
-#include "cli/dump_command.hpp"
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cli/command.hpp"
+#include "cli/command_options.hpp"
+#include "cli/input_output.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/stockpile_selection.hpp"
 #include "dump/dump_json.hpp"
@@ -11,16 +12,41 @@
 #include "stockpiles/parse.hpp"
 
 namespace stockrill {
+namespace {
 
+struct DumpArgs {
+  InputSelection input;
+  JsonStyle style = JsonStyle::Pretty;
+  // The summary of decoded and raw values instead of the whole save.
+  bool summary = false;
+};
+
+void declare_dump(CLI::App& command, DumpArgs& args) {
+  add_input_option(command, args.input);
+  add_compact_option(command, args.style);
+  add_flag(command, "--summary", args.summary,
+           "Output per property type the values decoded and kept raw, and each raw value");
+}
+
+// Prints the whole save as one JSON document (or its summary) and a newline on standard output.
+// A save that fails to read prints nothing there and fails as parse does.
 std::expected<void, CliError> run_dump(const DumpArgs& args) {
   std::vector<std::uint8_t> input;
   SaveFindings findings;
-  const std::expected<Save, CliError> save = read_input_save(args.file, input, findings);
+  const std::expected<Save, CliError> save = read_input_save(args.input, input, findings);
   if (!save) return std::unexpected(save.error());
-  const JsonStyle style = args.compact ? JsonStyle::Compact : JsonStyle::Pretty;
-  std::string text = args.summary ? write_dump_summary(*save, style) : write_dump(*save, style);
+  std::string text =
+      args.summary ? write_dump_summary(*save, args.style) : write_dump(*save, args.style);
   text += '\n';
   return write_standard_output(text);
 }
+
+}  // namespace
+
+extern const Command dump_command{
+    "dump",
+    "Output the whole save as JSON: header, every property and value, raw bytes (reads from stdin "
+    "if no file given)",
+    declare_command<DumpArgs, declare_dump, run_dump>};
 
 }  // namespace stockrill

@@ -1,19 +1,45 @@
-#include "cli/report_command.hpp"
-
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include "cli/command.hpp"
+#include "cli/command_options.hpp"
 #include "cli/stockpile_selection.hpp"
 #include "report/report_page.hpp"
 
 namespace stockrill {
+namespace {
 
+struct ReportArgs {
+  SelectionArgs selection;
+  std::filesystem::path page;
+};
+
+void declare_report(CLI::App& command, ReportArgs& args) {
+  add_input_option(command, args.selection.input);
+  add_path_option(command, "-o,--output", "PAGE", args.page, "The HTML page to write")->required();
+  add_with_items_option(command, args.selection);
+  add_catalog_option(command, args.selection);
+  add_filter_options(command, args.selection.filters);
+}
+
+// Writes the stockpiles of the save that pass the filters as one HTML page to `page`, replacing
+// the file at once when it is complete. Nothing is printed on standard output.
 std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
   const std::expected<void, std::string> saved =
       save_report_page(args.page, selection->stockpiles, selection->catalog(), std::nullopt);
   if (!saved) return std::unexpected(CliError{saved.error()});
-  return print_report(*selection, "");
+  return write_output_and_warnings(*selection, "");
 }
+
+}  // namespace
+
+extern const Command report_command{
+    "report",
+    "Write the stockpiles as one HTML page with maps, tables and a search (reads from stdin if no "
+    "file given)",
+    declare_command<ReportArgs, declare_report, run_report>};
 
 }  // namespace stockrill

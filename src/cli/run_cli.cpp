@@ -3,16 +3,9 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <variant>
 
 #include "cli/command_line.hpp"
-#include "cli/dump_command.hpp"
-#include "cli/parse_command.hpp"
-#include "cli/report_command.hpp"
 #include "cli/standard_streams.hpp"
-#include "cli/totals_command.hpp"
-#include "cli/watch/watch.hpp"
-#include "format/overloaded.hpp"
 
 namespace stockrill {
 namespace {
@@ -42,7 +35,7 @@ int failure_status(const CliError& error) {
   std::exit(usage_status);
 }
 
-Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>& argv) {
+CommandRun parse_or_exit(CommandLine& command_line, const std::vector<std::string>& argv) {
   if (argv.size() <= 1) exit_after_error_output(command_line.help());
   try {
     return command_line.parse(argv);
@@ -60,17 +53,7 @@ Command parse_or_exit(CommandLine& command_line, const std::vector<std::string>&
 
 std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
   CommandLine command_line;
-  return std::visit(Overloaded{
-                        [](const ParseArgs& args) { return run_parse(args); },
-                        [](const TotalsArgs& args) { return run_totals(args); },
-                        [](const ReportArgs& args) { return run_report(args); },
-                        [](const WatchArgs& args) { return run_watch(args); },
-                        [](const DumpArgs& args) { return run_dump(args); },
-                        [](const VersionArgs&) {
-                          return write_standard_output(std::string(version_line) + "\n");
-                        },
-                    },
-                    parse_or_exit(command_line, argv));
+  return parse_or_exit(command_line, argv)();
 }
 
 int run_command(const std::vector<std::string>& argv) {

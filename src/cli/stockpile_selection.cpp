@@ -33,12 +33,12 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
 
 }  // namespace
 
-std::expected<Save, CliError> read_input_save(const std::optional<std::filesystem::path>& file,
+std::expected<Save, CliError> read_input_save(const InputSelection& selection,
                                               std::vector<std::uint8_t>& input,
                                               SaveFindings& findings) {
   std::expected<Save, StockpileError> save;
-  if (file) {
-    save = read_save_file(*file, &findings);
+  if (selection.file) {
+    save = read_save_file(*selection.file, &findings);
   } else {
     note_reading_standard_input();
     std::expected<std::vector<std::uint8_t>, CliError> read = read_standard_input();
@@ -54,7 +54,7 @@ std::expected<Save, CliError> read_input_save(const std::optional<std::filesyste
   return std::move(*save);
 }
 
-std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args) {
+std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
   StockpileSelection selection{.catalog_path = args.catalog};
   if (args.catalog) {
     std::expected<Catalog, std::string> catalog = load_catalog(*args.catalog);
@@ -66,7 +66,7 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
   }
   std::vector<std::uint8_t> input;
   SaveFindings findings;
-  const std::expected<Save, CliError> save = read_input_save(args.file, input, findings);
+  const std::expected<Save, CliError> save = read_input_save(args.input, input, findings);
   if (!save) return std::unexpected(save.error());
   selection.stockpiles =
       apply_filters(save_stockpiles(*save, &findings), args.filters, args.with_items);
@@ -74,8 +74,8 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& a
   return selection;
 }
 
-std::expected<void, CliError> print_report(const StockpileSelection& selection,
-                                           std::string_view output) {
+std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
+                                                        std::string_view output) {
   std::expected<void, CliError> written = write_standard_output(output);
   if (!written) return written;
   if (selection.catalog() != nullptr) warn_about_unknown_codes(selection);

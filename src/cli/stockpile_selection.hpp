@@ -8,20 +8,31 @@
 #include <vector>
 
 #include "cli/cli_error.hpp"
-#include "cli/parse_command.hpp"
+#include "cli/input_output.hpp"
 #include "stockpiles/catalog.hpp"
+#include "stockpiles/filters.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile.hpp"
 
 // The steps that the commands reading a save share around building their output.
 namespace stockrill {
 
-// Reads the save of `file`, or of standard input when there is none, whose bytes `input` then
-// holds for the save to borrow. At a terminal, says that it reads standard input; a failed read
-// is reported with a note when the input is no save at all. Fills `findings`.
-std::expected<Save, CliError> read_input_save(const std::optional<std::filesystem::path>& file,
+// Reads the save of the selected file, or of standard input when there is none, whose bytes
+// `input` then holds for the save to borrow. At a terminal, says that it reads standard input; a
+// failed read is reported with a note when the input is no save at all. Fills `findings`.
+std::expected<Save, CliError> read_input_save(const InputSelection& selection,
                                               std::vector<std::uint8_t>& input,
                                               SaveFindings& findings);
+
+// What selects the stockpiles of parse, totals and report: the save, the filters and the
+// catalogue that names the items.
+struct SelectionArgs {
+  InputSelection input{};
+  FilterArgs filters{};
+  bool with_items = false;
+  // Absent: items are written with their codes only.
+  std::optional<std::filesystem::path> catalog{};
+};
 
 struct StockpileSelection {
   // The stockpiles that passed the filters, in extraction order.
@@ -37,12 +48,12 @@ struct StockpileSelection {
 
 // Loads the catalogue first, so that a bad one is reported before any input is read, then reads
 // the save from the file, or from standard input when there is none, and applies the filters.
-std::expected<StockpileSelection, CliError> select_stockpiles(const ParseArgs& args);
+std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args);
 
 // Writes the finished output to standard output; then, when a catalogue lacks item codes of the
 // selected stockpiles, one warning line that counts and names them on standard error, and when
 // the save holds no list of pinned map items, a warning that it may be the wrong save.
-std::expected<void, CliError> print_report(const StockpileSelection& selection,
-                                           std::string_view output);
+std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
+                                                        std::string_view output);
 
 }  // namespace stockrill

@@ -1,27 +1,67 @@
-#include "cli/totals_command.hpp"
-
+#include <optional>
 #include <string>
 
+#include "cli/command.hpp"
+#include "cli/command_options.hpp"
+#include "cli/input_output.hpp"
 #include "cli/stockpile_selection.hpp"
 #include "stockpiles/table_output.hpp"
+#include "stockpiles/totals.hpp"
 #include "stockpiles/totals_json.hpp"
 
 namespace stockrill {
+namespace {
 
+struct TotalsArgs {
+  SelectionArgs selection;
+  OutputForm output;
+  // Absent: one total per item code over all the selected stockpiles.
+  std::optional<TotalsGrouping> by;
+};
+
+void declare_totals(CLI::App& command, TotalsArgs& args) {
+  add_stockpile_document_options(command, args.selection, args.output);
+  command
+      .add_option_function<std::string>(
+          "--by",
+          [&args](const std::string& text) {
+            if (text == "hex") {
+              args.by = TotalsGrouping::Hex;
+            } else if (text == "stockpile") {
+              args.by = TotalsGrouping::Stockpile;
+            } else {
+              throw CLI::ValidationError(
+                  "--by", "invalid grouping '" + text + "' (expected hex or stockpile)");
+            }
+          },
+          "Group the totals by hex or by stockpile")
+      ->type_name("BY");
+  add_filter_options(command, args.selection.filters);
+}
+
+// Prints, per item code, the loose and crated quantities and the number of stockpiles holding it,
+// over the stockpiles of the save that pass the filters, as one JSON document and a newline or
+// as a table on standard output. Nothing is printed unless the whole document was built.
 std::expected<void, CliError> run_totals(const TotalsArgs& args) {
-  const ParseArgs& options = args.options;
-  const std::expected<StockpileSelection, CliError> selection = select_stockpiles(options);
+  const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
   const Totals totals = compute_totals(selection->stockpiles, args.by);
   std::string text;
-  if (options.table) {
-    text = write_totals_table(totals, *options.table, selection->catalog());
+  if (args.output.table) {
+    text = write_totals_table(totals, *args.output.table, selection->catalog());
   } else {
-    text = write_totals(totals, options.compact ? JsonStyle::Compact : JsonStyle::Pretty,
-                        selection->catalog());
+    text = write_totals(totals, args.output.style, selection->catalog());
     text += '\n';
   }
-  return print_report(*selection, text);
+  return write_output_and_warnings(*selection, text);
 }
+
+}  // namespace
+
+extern const Command totals_command{
+    "totals",
+    "Total the stockpiles' items per item code and output them as JSON (reads from stdin if no "
+    "file given)",
+    declare_command<TotalsArgs, declare_totals, run_totals>};
 
 }  // namespace stockrill

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "format/json_writer.hpp"
+#include "format/table_writer.hpp"
+
+// The records of where a command's input comes from and what form its output takes, shared by
+// the commands that have them.
+namespace stockrill {
+
+// The saves that a command reads. The commands keep it whole and hand it to `read_input_save`,
+// so that what the FILE arguments may name is changed here and where they are read alone.
+struct InputSelection {
+  // Absent: the save is read from standard input.
+  std::optional<std::filesystem::path> file{};
+};
+
+// The form of the document that a command writes on standard output.
+struct OutputForm {
+  JsonStyle style = JsonStyle::Pretty;
+  // Absent: JSON in `style`.
+  std::optional<TableFormat> table{};
+};
+
+}  // namespace stockrill

@@ -1,0 +1,27 @@
+#include "cli/command.hpp"
+#include "cli/command_options.hpp"
+#include "cli/watch/watch.hpp"
+
+namespace stockrill {
+namespace {
+
+void declare_watch(CLI::App& command, WatchArgs& args) {
+  add_path_option(command, "FILE", "", args.file, "Path to the .sav file")->required();
+  command.add_option("-p,--poll", args.poll, "Poll interval in seconds")
+      ->type_name("POLL")
+      ->default_str("1.0");
+  CLI::Option* diff =
+      add_flag(command, "--diff", args.diff, "Only output stockpiles that changed (any field)");
+  exclude_each_other(diff, add_flag(command, "--diff-items", args.diff_items,
+                                    "Only output stockpiles where items changed"));
+  add_path_option(command, "--report", "PAGE", args.report,
+                  "Also rewrite this HTML page after every read; an open tab reloads itself");
+  add_filter_options(command, args.filters);
+}
+
+}  // namespace
+
+extern const Command watch_command{"watch", "Watch a .sav file for changes and output NDJSON",
+                                   declare_command<WatchArgs, declare_watch, run_watch>};
+
+}  // namespace stockrill
