@@ -2,6 +2,7 @@
 
 #include <expected>
 
+#include "format/enum_names.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
 
@@ -101,11 +102,10 @@ void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
           [&output](const std::string& text) {
             if (text == "json") {
               output.table.reset();
-            } else if (text == "tsv") {
-              output.table = TableFormat::Tsv;
-            } else if (text == "csv") {
-              output.table = TableFormat::Csv;
-            } else {
+              return;
+            }
+            output.table = enumerator_named<TableFormat>(table_format_names, text);
+            if (!output.table) {
               throw CLI::ValidationError(
                   "--format", "invalid format '" + text + "' (expected json, tsv or csv)");
             }

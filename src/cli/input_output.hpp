@@ -1,8 +1,12 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
+#include "format/enum_names.hpp"
 #include "format/json_writer.hpp"
 #include "format/table_writer.hpp"
 
@@ -16,6 +20,11 @@ struct InputSelection {
   // Absent: the save is read from standard input.
   std::optional<std::filesystem::path> file{};
 };
+
+// Indexed by table format: the values of --format besides "json".
+inline constexpr std::array table_format_names = std::to_array<std::string_view>({"csv", "tsv"});
+static_assert(names_every_enumerator<TableFormat>(table_format_names, std::identity{},
+                                                  NameSpelling::LowerCase));
 
 // The form of the document that a command writes on standard output.
 struct OutputForm {

@@ -5,6 +5,7 @@
 #include "cli/command_options.hpp"
 #include "cli/input_output.hpp"
 #include "cli/stockpile_selection.hpp"
+#include "format/enum_names.hpp"
 #include "stockpiles/table_output.hpp"
 #include "stockpiles/totals.hpp"
 #include "stockpiles/totals_json.hpp"
@@ -25,11 +26,8 @@ void declare_totals(CLI::App& command, TotalsArgs& args) {
       .add_option_function<std::string>(
           "--by",
           [&args](const std::string& text) {
-            if (text == "hex") {
-              args.by = TotalsGrouping::Hex;
-            } else if (text == "stockpile") {
-              args.by = TotalsGrouping::Stockpile;
-            } else {
+            args.by = enumerator_named<TotalsGrouping>(totals_grouping_names, text);
+            if (!args.by) {
               throw CLI::ValidationError(
                   "--by", "invalid grouping '" + text + "' (expected hex or stockpile)");
             }

@@ -1,6 +1,7 @@
 #include "stockpiles/filters.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace stockrill {
@@ -38,10 +39,16 @@ std::vector<Stockpile> apply_filters(std::vector<Stockpile> stockpiles, const Fi
 }
 
 std::expected<Faction, std::string> parse_faction(std::string_view text) {
+  // A faction by its name or its initial.
+  for (std::size_t i = 0; i < faction_names.size(); ++i) {
+    const std::string_view name = faction_names[i];
+    if (equal_ignoring_ascii_case(text, name) ||
+        equal_ignoring_ascii_case(text, name.substr(0, 1))) {
+      return static_cast<Faction>(i);
+    }
+  }
   std::string lowered(text);
   std::ranges::transform(lowered, lowered.begin(), ascii_lower);
-  if (lowered == "c" || lowered == "colonial") return Faction::Colonial;
-  if (lowered == "w" || lowered == "warden") return Faction::Warden;
   return std::unexpected("invalid faction '" + lowered + "' (expected C/Colonial or W/Warden)");
 }
 

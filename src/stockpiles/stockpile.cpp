@@ -22,16 +22,6 @@ void append_fixed6(double value, std::string& out) {
 
 }  // namespace
 
-std::string_view faction_name(Faction faction) {
-  switch (faction) {
-    case Faction::Warden:
-      return "Warden";
-    case Faction::Colonial:
-      return "Colonial";
-  }
-  return {};
-}
-
 const std::optional<Tech>& Stockpile::tech() const {
   static const std::optional<Tech> none;
   return is_reserve ? none : map_item->tech;

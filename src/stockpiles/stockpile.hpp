@@ -17,8 +17,13 @@ namespace stockrill {
 
 enum class Faction { Warden, Colonial };
 
-// "Warden" or "Colonial", the spelling used in the JSON output.
-std::string_view faction_name(Faction faction);
+// Indexed by faction; the spelling used in the JSON output.
+inline constexpr std::array faction_names = std::to_array<std::string_view>({"Warden", "Colonial"});
+static_assert(names_every_enumerator<Faction>(faction_names));
+
+inline std::string_view faction_name(Faction faction) {
+  return faction_names[static_cast<std::size_t>(faction)];
+}
 
 // A normalized map position as the save stores it.
 struct Coords {

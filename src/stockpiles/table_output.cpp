@@ -102,7 +102,7 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
 std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog) {
   std::string out;
   TableWriter table(out, format);
-  if (totals.by) header(table, {*totals.by == TotalsGrouping::Hex ? "hex" : "stockpile"});
+  if (totals.by) header(table, {totals_grouping_name(*totals.by)});
   header(table, {"code", "loose", "crated", "stockpiles"});
   if (catalog != nullptr) header(table, {"name", "category", "units"});
   table.end_row();

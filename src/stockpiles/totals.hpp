@@ -1,10 +1,15 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "format/enum_names.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/stockpile.hpp"
 
@@ -24,6 +29,16 @@ struct ItemTotal {
 };
 
 enum class TotalsGrouping { Hex, Stockpile };
+
+// Indexed by grouping: the value of `totals --by` and the key of a group in the output.
+inline constexpr std::array totals_grouping_names =
+    std::to_array<std::string_view>({"hex", "stockpile"});
+static_assert(names_every_enumerator<TotalsGrouping>(totals_grouping_names, std::identity{},
+                                                     NameSpelling::LowerCase));
+
+inline std::string_view totals_grouping_name(TotalsGrouping grouping) {
+  return totals_grouping_names[static_cast<std::size_t>(grouping)];
+}
 
 struct TotalsGroup {
   // The hex (absent for the stockpiles without one) or the `stockpile_key`; absent when the

@@ -35,7 +35,7 @@ std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* c
   }
   for (const TotalsGroup& group : totals.groups) {
     json.begin_object();
-    json.key(*totals.by == TotalsGrouping::Hex ? "hex" : "stockpile");
+    json.key(totals_grouping_name(*totals.by));
     if (group.key) {
       json.string(*group.key);
     } else {

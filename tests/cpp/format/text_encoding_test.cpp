@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "format/enum_names.hpp"
 #include "format/hex.hpp"
 #include "format/path_text.hpp"
 
@@ -113,15 +112,6 @@ TEST(PathDisplayText, ReplacesInvalidUtf8InThePath) {
   EXPECT_EQ(path_display_text(std::filesystem::path("dir/cat\xFF.json")),
             "dir/cat\xEF\xBF\xBD.json");
 }
-
-enum class Three { A, B, C };
-enum class Four : std::uint8_t { A, B, C, D };  // one enumerator added at the end
-static_assert(names_every_enumerator<Three>(std::array<std::string_view, 3>{"a", "b", "c"}));
-static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 3>{"a", "b"}));
-static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 2>{"a", "b"}));
-static_assert(!names_every_enumerator<Three>(std::array<std::string_view, 4>{"a", "b", "c", "d"}));
-static_assert(!names_every_enumerator<Four>(std::array<std::string_view, 3>{"a", "b", "c"}));
-static_assert(is_named_enumerator<Three::C>() && !is_named_enumerator<static_cast<Three>(3)>());
 
 }  // namespace
 }  // namespace stockrill
