@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/command_arguments.hpp"
+#include "format/rfc3339.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
 #include "stockpiles/filters.hpp"
@@ -209,6 +210,32 @@ CommandLine::CommandLine()
   add_with_items_option(*report_command_, report_args_.selection);
   add_catalog_option(*report_command_, report_args_.selection);
   add_filter_options(*report_command_, report_args_.selection.filters);
+  report_command_
+      ->add_option_function<std::string>(
+          "--now",
+          [this](const std::string& text) {
+            const std::optional<Timestamp> now = read_rfc3339(text);
+            if (!now) {
+              throw CLI::ValidationError("--now", "invalid time '" + text +
+                                                      "' (expected a UTC time such as " +
+                                                      "2025-03-14T18:42:07Z)");
+            }
+            report_args_.page_options.now = *now;
+          },
+          "The time the page's ages count from, in UTC (default: now)")
+      ->type_name("TIME");
+  report_command_
+      ->add_option_function<double>(
+          "--stale-after",
+          [this](double hours) {
+            if (!(hours > 0 && hours < 1e6)) {
+              throw CLI::ValidationError("--stale-after",
+                                         "expected hours above 0 and below 1000000");
+            }
+            report_args_.page_options.stale_after_hours = hours;
+          },
+          "Hours after which a stockpile's update is marked stale (default 48)")
+      ->type_name("HOURS");
 
   watch_command_ = app_.add_subcommand("watch", "Watch a .sav file for changes and output NDJSON");
   add_path_option(*watch_command_, "FILE", "", watch_args_.file, "Path to the .sav file")
