@@ -93,6 +93,7 @@ def test_the_map_shades_each_region_holding_stockpiles_and_pins_them_in_their_pl
       }
       const pins = [];
       for (const pin of document.querySelectorAll("#world-map .pin")) {
+        pin.dispatchEvent(new Event("pointerover", {bubbles: true}));  // which adds its tooltip
         const box = regions[pin.dataset.hex].box;
         const at = pin.getBoundingClientRect();
         pins.push({
@@ -220,14 +221,15 @@ def test_the_age_marks_count_from_now(command, tmp_path, open_page, hours, stale
         options += ["--stale-after", stale_after]
     report(command, page, save, page_options=options)
     browser = open_page(page)
+    browser.execute_async_script(BUILD_TABLES)
     marks = browser.execute_script("""
       const marks = [];
       for (const row of document.querySelectorAll(".hex tbody tr")) {
         const cells = row.cells;
         const pin = document.querySelector('.pin[data-stockpile="' +
           row.querySelector("a").getAttribute("href").split("-")[1] + '"]');
-        const [age, mark] = cells[3].querySelectorAll("span");
-        marks.push([cells[1].textContent, age.textContent, mark.textContent,
+        const mark = cells[3].querySelector(".mark").textContent;
+        marks.push([cells[1].textContent, cells[3].textContent.slice(0, -mark.length - 1), mark,
                     ["fresh", "aging", "stale"].filter((m) => pin.classList.contains(m))]);
       }
       return marks.sort();""")
@@ -247,7 +249,7 @@ def test_a_large_item_table_holds_rows_only_for_what_it_shows(command, tmp_path,
     items = [(item["code"], item["quantity"]) for item in report(command, page, save)[0]["items"]]
     assert len(items) == count
     browser = open_page(page)
-    browser.execute_async_script(BUILD_ITEM_TABLES)
+    browser.execute_async_script(BUILD_TABLES)
     shown = """
       const box = document.querySelector(".item-scroll");
       box.scrollTop = arguments[0] === "end" ? box.scrollHeight : 0;
@@ -277,12 +279,12 @@ def test_a_large_item_table_holds_rows_only_for_what_it_shows(command, tmp_path,
     assert [(code, q) for code, q, _ in top] == matching
 
 
-# Item tables are built as their stockpile comes near the window: this scrolls to each stockpile
-# shown and waits for its table.
-BUILD_ITEM_TABLES = """
+# Hex and item tables are built as their section comes near the window: this scrolls to each
+# section shown and waits for its table.
+BUILD_TABLES = """
   const done = arguments[arguments.length - 1];
   (async () => {
-    for (const article of document.querySelectorAll(".stockpile")) {
+    for (const article of document.querySelectorAll(".hex, .stockpile")) {
       if (article.hidden || !article.querySelector(".pending")) continue;
       article.scrollIntoView();
       while (article.querySelector(".pending")) {
@@ -296,7 +298,7 @@ BUILD_ITEM_TABLES = """
 
 def visible_item_rows(browser):
     """(stockpile index, code, quantity, packing) of each item row shown."""
-    browser.execute_async_script(BUILD_ITEM_TABLES)
+    browser.execute_async_script(BUILD_TABLES)
     return browser.execute_script("""
       const rows = [];
       for (const article of document.querySelectorAll(".stockpile")) {
@@ -364,7 +366,7 @@ def test_columns_sort_by_click_and_by_keyboard(command, tmp_path, open_page):
     page = tmp_path / "page.html"
     report(command, page, SAMPLE, "--catalog", str(CATALOG))
     browser = open_page(page)
-    browser.execute_async_script(BUILD_ITEM_TABLES)
+    browser.execute_async_script(BUILD_TABLES)
     table = browser.find_element(By.CSS_SELECTOR, ".stockpile table")
     headers = table.find_elements(By.CSS_SELECTOR, "thead th")
     names = [h.text for h in headers]

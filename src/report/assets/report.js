@@ -204,7 +204,7 @@
 
   // An age and its mark: "3 h 12 min aging".
   function ageCell(index) {
-    return cell([tracked(element("span"), index, showAge), " ",
+    return cell([tracked(document.createTextNode(""), index, showAge), " ",
       tracked(element("span"), index, showMark)], { number: true, sortValue: ageSortValue(index) });
   }
 
@@ -337,13 +337,19 @@
           "data-hex": region.code,
         });
         tracked(pin, index, showPinMark);
-        const pinTooltip = svgElement("title", {});
-        pinTooltip.textContent = pinTitle(index);
-        pin.append(pinTooltip);
         pinLayer.append(pin);
         hexPins.push({ pin, index });
       }
     }
+    // A pin gets its tooltip when the pointer first comes over it: thousands of pins are drawn
+    // sooner without.
+    pinLayer.addEventListener("pointerover", (event) => {
+      const pin = event.target.closest(".pin");
+      if (!pin || pin.firstChild) return;
+      const tooltip = svgElement("title", {});
+      tooltip.textContent = pinTitle(Number(pin.dataset.stockpile));
+      pin.append(tooltip);
+    });
     pinLayer.addEventListener("click", (event) => {
       const pin = event.target.closest(".pin");
       if (pin) window.location.hash = "stockpile-" + pin.dataset.stockpile;
@@ -433,31 +439,43 @@
     }
   }
 
-  const hexRows = []; // {row, index, section}
+  const hexRows = []; // {row, index} of the hex tables built
+  const hexSections = []; // {section, indices}
 
+  function hexTable(hex, name) {
+    const indices = byHex.get(hex);
+    const table = sortableTable(hexSectionIds.get(hex) + "-table", "Stockpiles in " + name,
+      [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
+        { label: "Age", number: true }],
+      indices.map((index) => {
+        const s = stockpiles[index];
+        return [
+          cell(stockpileLink(index, s.type + " · " + label(s))),
+          cell(s.faction),
+          cell(String(s.items.length), { number: true }),
+          ageCell(index),
+        ];
+      }));
+    Array.from(table.tBodies[0].rows).forEach((row, position) => {
+      const index = indices[position];
+      row.hidden = itemMatches !== null && !itemMatches.has(index);
+      hexRows.push({ row, index });
+    });
+    return table;
+  }
+
+  // A hex's table is built when it comes near the window, as the item tables are.
   function buildHexes() {
     const section = document.getElementById("hexes");
     for (const hex of hexOrder) {
-      const indices = byHex.get(hex);
       const name = hex === null ? "No hex" : regionName(hex);
+      const indices = byHex.get(hex);
       const hexSection = element("section",
         { class: "hex", id: hexSectionIds.get(hex), "data-hex": hex === null ? "" : hex },
-        element("h3", {}, hex === null ? name : regionLabel(hex)));
-      const table = sortableTable(hexSectionIds.get(hex) + "-table", "Stockpiles in " + name,
-        [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
-          { label: "Age", number: true }],
-        indices.map((index) => {
-          const s = stockpiles[index];
-          return [
-            cell(stockpileLink(index, s.type + " · " + label(s))),
-            cell(s.faction),
-            cell(String(s.items.length), { number: true }),
-            ageCell(index),
-          ];
-        }));
-      Array.from(table.tBodies[0].rows).forEach((row, position) =>
-        hexRows.push({ row, index: indices[position], section: hexSection }));
-      hexSection.append(table);
+        element("h3", {}, hex === null ? name : regionLabel(hex)),
+        element("p", { class: "muted pending" }, plural(indices.length, "stockpile")));
+      whenNear(hexSection, () => hexSection.querySelector(".pending").replaceWith(hexTable(hex, name)));
+      hexSections.push({ section: hexSection, indices });
       section.append(hexSection);
     }
   }
@@ -563,16 +581,21 @@
     return { box, render };
   }
 
+  // Builds a part of the page when its element comes within 1500 px of the window.
+  const builders = new Map(); // element -> function building its part
   const nearWindow = new IntersectionObserver((entries) => {
     for (const entry of entries) {
       if (!entry.isIntersecting) continue;
       nearWindow.unobserve(entry.target);
-      const index = Number(entry.target.dataset.index);
-      const { box, render } = itemTable(index);
-      entry.target.querySelector(".pending").replaceWith(box);
-      render();
+      builders.get(entry.target)();
+      builders.delete(entry.target);
     }
   }, { rootMargin: "1500px 0px" });
+
+  function whenNear(target, build) {
+    builders.set(target, build);
+    nearWindow.observe(target);
+  }
 
   function buildStockpiles() {
     const section = document.getElementById("stockpiles");
@@ -587,7 +610,8 @@
       if (s.coords) facts.push("at " + s.coords.x + ", " + s.coords.y);
       facts.push("updated " + (s.timestamp || "unknown") + " (age ");
       article.append(element("p", { class: "muted" }, facts.join(" · "),
-        tracked(element("span"), index, showAge), ") ", tracked(element("span"), index, showMark)));
+        tracked(document.createTextNode(""), index, showAge), ") ",
+        tracked(element("span"), index, showMark)));
       if (s.tech) {
         article.append(element("p", {}, "Tech: " + Object.entries(s.tech)
           .map(([name, level]) => name + " " + level).join(", ")));
@@ -597,7 +621,11 @@
         article.append(element("p", { class: "muted" }, "No items."));
       } else {
         article.append(element("p", { class: "muted pending" }, plural(s.items.length, "item")));
-        nearWindow.observe(article);
+        whenNear(article, () => {
+          const { box, render } = itemTable(index);
+          article.querySelector(".pending").replaceWith(box);
+          render();
+        });
       }
       stockpileSections.push(article);
       section.append(article);
@@ -606,8 +634,11 @@
 
   // --- Search -----------------------------------------------------------------------------
 
-  // Each stockpile's items as lower-case "code\nname", made at the first search.
-  let searchTexts = null;
+  // Every item matches the empty query.
+  function matches(item, query) {
+    return item.code.toLowerCase().includes(query) ||
+      (item.name !== undefined && item.name.toLowerCase().includes(query));
+  }
 
   // The search lists at most this many items, the largest quantities first; its totals count
   // all of them.
@@ -624,28 +655,26 @@
       for (const article of stockpileSections) article.hidden = false;
       for (const entry of hexRows) entry.row.hidden = false;
       for (const entry of hexPins) entry.pin.classList.remove("dimmed");
-      for (const hexSection of document.querySelectorAll(".hex")) hexSection.hidden = false;
+      for (const entry of hexSections) entry.section.hidden = false;
       status.textContent = "";
       results.hidden = true;
       return;
     }
-    if (!searchTexts) {
-      searchTexts = stockpiles.map((s) => s.items.map((item) =>
-        (item.code + "\n" + (item.name === undefined ? "" : item.name)).toLowerCase()));
-    }
     itemMatches = new Map();
-    let count = 0;
+    const found = []; // the matching items, and the index of each one's stockpile
+    const foundIn = [];
     let loose = 0;
     let crated = 0;
     let units = 0;
     let unitsKnown = true;
     stockpiles.forEach((s, index) => {
-      const texts = searchTexts[index];
       let matching = null;
-      for (let position = 0; position < texts.length; ++position) {
-        if (!texts[position].includes(query)) continue;
-        (matching || (matching = [])).push(position);
+      for (let position = 0; position < s.items.length; ++position) {
         const item = s.items[position];
+        if (!matches(item, query)) continue;
+        (matching || (matching = [])).push(position);
+        found.push(item);
+        foundIn.push(index);
         if (item.crated) {
           crated += item.quantity;
           if ("units" in item) units += item.units;
@@ -655,20 +684,14 @@
           units += item.quantity;
         }
       }
-      if (matching) {
-        itemMatches.set(index, matching);
-        count += matching.length;
-      }
+      if (matching) itemMatches.set(index, matching);
     });
+    const count = found.length;
     for (const table of itemTables.values()) table.show();
     stockpileSections.forEach((article, index) => { article.hidden = !itemMatches.has(index); });
-    const visibleHexes = new Set();
-    for (const entry of hexRows) {
-      entry.row.hidden = !itemMatches.has(entry.index);
-      if (!entry.row.hidden) visibleHexes.add(entry.section);
-    }
-    for (const hexSection of document.querySelectorAll(".hex")) {
-      hexSection.hidden = !visibleHexes.has(hexSection);
+    for (const entry of hexRows) entry.row.hidden = !itemMatches.has(entry.index);
+    for (const entry of hexSections) {
+      entry.section.hidden = !entry.indices.some((index) => itemMatches.has(index));
     }
     for (const entry of hexPins) entry.pin.classList.toggle("dimmed", !itemMatches.has(entry.index));
 
@@ -679,13 +702,15 @@
     status.textContent = summary + ".";
 
     if (count) {
-      const listed = largestMatches();
+      const listed = largestMatches(found);
       const columns = [{ label: "Stockpile" }, { label: "Hex" }];
       if (hasNames) columns.push({ label: "Name" });
       columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
       const caption = "Where the matching items are" + (listed.length < count ?
         " (the " + listed.length + " largest quantities)" : "");
-      results.append(sortableTable("search-table", caption, columns, listed.map(([index, item]) => {
+      results.append(sortableTable("search-table", caption, columns, listed.map((at) => {
+        const index = foundIn[at];
+        const item = found[at];
         const hex = stockpiles[index].hex;
         const cells = [cell(stockpileLink(index)),
           cell(hex === undefined ? "" : regionLabel(hex), { sortValue: hex === undefined ? "" : regionName(hex) })];
@@ -699,19 +724,16 @@
     results.hidden = false;
   }
 
-  // [stockpile index, item] of the matches, in the stockpiles' order; the `resultLimit` largest
-  // quantities where there are more.
-  function largestMatches() {
-    const matches = [];
-    for (const [index, positions] of itemMatches) {
-      for (const position of positions) matches.push([index, stockpiles[index].items[position]]);
-    }
-    if (matches.length <= resultLimit) return matches;
-    const quantities = Float64Array.from(matches, (match) => match[1].quantity).sort();
+  // The positions in `found` of the `resultLimit` largest quantities, or of all where there are
+  // no more, in their order.
+  function largestMatches(found) {
+    const all = Array.from(found, (item, at) => at);
+    if (found.length <= resultLimit) return all;
+    const quantities = Float64Array.from(found, (item) => item.quantity).sort();
     const least = quantities[quantities.length - resultLimit];
     let equalsAllowed = resultLimit - quantities.filter((q) => q > least).length;
-    return matches.filter((match) => match[1].quantity > least ||
-      (match[1].quantity === least && equalsAllowed-- > 0));
+    return all.filter((at) => found[at].quantity > least ||
+      (found[at].quantity === least && equalsAllowed-- > 0));
   }
 
   // --- Reloading a page that `stockrill watch` keeps rewriting ----------------------------
