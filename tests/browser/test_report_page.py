@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 
 import pytest
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -132,6 +133,18 @@ def test_the_map_shades_each_region_holding_stockpiles_and_pins_them_in_their_pl
     for pin, (hex_name, title, kind, faction, x, y) in zip(pins, expected):
         assert (pin["hex"], pin["title"], pin["kind"], pin["faction"]) == (hex_name, title, kind, faction)
         assert pin["x"] == pytest.approx(x, abs=0.01) and pin["y"] == pytest.approx(y, abs=0.01)
+
+    # The keyboard reaches a region's link, and a click on a pin goes to its stockpile.
+    if holding:
+        code = sorted(holding)[0]
+        region = browser.find_element(By.CSS_SELECTOR, '#world-map a.region[data-hex="%s"]' % code)
+        browser.execute_script("arguments[0].focus()", region)
+        assert browser.switch_to.active_element == region
+        ActionChains(browser).send_keys(Keys.ENTER).perform()
+        assert browser.execute_script("return location.hash") == regions[code]["link"]
+        pin = browser.find_elements(By.CSS_SELECTOR, "#world-map .pin")[-1]
+        browser.execute_script("arguments[0].dispatchEvent(new MouseEvent('click', {bubbles: true}))", pin)
+        assert browser.execute_script("return location.hash") == "#stockpile-" + pin.get_attribute("data-stockpile")
 
     # No stockpile is dropped: those of a region the map does not know are listed under it.
     assert drawn["unmapped"] == ["#stockpile-%d" % index for index, s in enumerate(stockpiles)
