@@ -4,7 +4,7 @@
 // the document as text (textContent, attribute values), never as markup.
 (function () {
   const stateKey = "stockrill-report-state";
-  // Scheduled first, so that a page caught half written by its watch still reloads.
+  // Scheduled first, so that a page whose data cannot be read still reloads under the watch.
   scheduleReload();
   const data = (id) => JSON.parse(document.getElementById(id).textContent);
   const stockpiles = data("stockpile-data");
@@ -484,12 +484,14 @@
 
   // An item table holds rows only for what its scrolling box shows (and some beyond), whatever
   // the number of items: sorting and the search reorder and narrow a list of item positions.
-  const itemTables = new Map(); // stockpile index -> {show(positions)}
+  const itemTables = new Map(); // stockpile index -> {show()}, which applies the search
   // Item positions matching the search, by stockpile index; none while the search is empty.
   let itemMatches = null;
   const stockpileSections = [];
   // Rows built beyond each edge of the box, so that a short scroll shows rows already there.
   const extraRows = 100;
+  // The order of localeCompare, faster.
+  const collator = new Intl.Collator();
 
   function itemColumns() {
     const columns = [];
@@ -554,12 +556,15 @@
 
     table.sortBy = (column, direction) => {
       const sign = markSorted(header, column, direction) === "ascending" ? 1 : -1;
-      const key = columns[column].key;
-      const keys = s.items.map(key);
-      const compare = typeof keys[0] === "number" ? (a, b) => keys[a] - keys[b] :
-        (a, b) => keys[a].localeCompare(keys[b]);
+      const keys = s.items.map(columns[column].key);
+      // Texts are compared once per distinct text (a table has few), and then by their rank.
+      if (typeof keys[0] !== "number") {
+        const distinct = [...new Set(keys)].sort(collator.compare);
+        const rank = new Map(distinct.map((text, at) => [text, at]));
+        for (let at = 0; at < keys.length; ++at) keys[at] = rank.get(keys[at]);
+      }
       order = Array.from(s.items, (item, position) => position)
-        .sort((a, b) => sign * compare(a, b) || a - b);
+        .sort((a, b) => sign * (keys[a] - keys[b]) || a - b);
       filter();
       render();
     };
