@@ -639,10 +639,20 @@
 
   // --- Search -----------------------------------------------------------------------------
 
-  // Every item matches the empty query.
-  function matches(item, query) {
-    return item.code.toLowerCase().includes(query) ||
-      (item.name !== undefined && item.name.toLowerCase().includes(query));
+  // Whether an item's code or name holds the lower-case query. An item's name is the
+  // catalogue's name of its code, so the answer is kept per code: a save has few codes and
+  // may have a million items.
+  function matcher(query) {
+    const answers = new Map();
+    return (item) => {
+      let answer = answers.get(item.code);
+      if (answer === undefined) {
+        answer = item.code.toLowerCase().includes(query) ||
+          (item.name !== undefined && item.name.toLowerCase().includes(query));
+        answers.set(item.code, answer);
+      }
+      return answer;
+    };
   }
 
   // The search lists at most this many items, the largest quantities first; its totals count
@@ -672,11 +682,12 @@
     let crated = 0;
     let units = 0;
     let unitsKnown = true;
+    const matches = matcher(query);
     stockpiles.forEach((s, index) => {
       let matching = null;
       for (let position = 0; position < s.items.length; ++position) {
         const item = s.items[position];
-        if (!matches(item, query)) continue;
+        if (!matches(item)) continue;
         (matching || (matching = [])).push(position);
         found.push(item);
         foundIn.push(index);
