@@ -571,7 +571,7 @@
 
     function filter() {
       const matching = itemMatches && itemMatches.get(index);
-      if (!matching) {
+      if (!matching || matching.length === s.items.length) {
         shown = order;
       } else {
         const wanted = new Uint8Array(s.items.length);
@@ -676,8 +676,7 @@
       return;
     }
     itemMatches = new Map();
-    const found = []; // the matching items, and the index of each one's stockpile
-    const foundIn = [];
+    let count = 0;
     let loose = 0;
     let crated = 0;
     let units = 0;
@@ -689,8 +688,6 @@
         const item = s.items[position];
         if (!matches(item)) continue;
         (matching || (matching = [])).push(position);
-        found.push(item);
-        foundIn.push(index);
         if (item.crated) {
           crated += item.quantity;
           if ("units" in item) units += item.units;
@@ -700,9 +697,11 @@
           units += item.quantity;
         }
       }
-      if (matching) itemMatches.set(index, matching);
+      if (matching) {
+        itemMatches.set(index, matching);
+        count += matching.length;
+      }
     });
-    const count = found.length;
     for (const table of itemTables.values()) table.show();
     stockpileSections.forEach((article, index) => { article.hidden = !itemMatches.has(index); });
     for (const entry of hexRows) entry.row.hidden = !itemMatches.has(entry.index);
@@ -718,15 +717,13 @@
     status.textContent = summary + ".";
 
     if (count) {
-      const listed = largestMatches(found);
+      const listed = largestMatches(count);
       const columns = [{ label: "Stockpile" }, { label: "Hex" }];
       if (hasNames) columns.push({ label: "Name" });
       columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
       const caption = "Where the matching items are" + (listed.length < count ?
         " (the " + listed.length + " largest quantities)" : "");
-      results.append(sortableTable("search-table", caption, columns, listed.map((at) => {
-        const index = foundIn[at];
-        const item = found[at];
+      results.append(sortableTable("search-table", caption, columns, listed.map(([index, item]) => {
         const hex = stockpiles[index].hex;
         const cells = [cell(stockpileLink(index)),
           cell(hex === undefined ? "" : regionLabel(hex), { sortValue: hex === undefined ? "" : regionName(hex) })];
@@ -740,16 +737,32 @@
     results.hidden = false;
   }
 
-  // The positions in `found` of the `resultLimit` largest quantities, or of all where there are
-  // no more, in their order.
-  function largestMatches(found) {
-    const all = Array.from(found, (item, at) => at);
-    if (found.length <= resultLimit) return all;
-    const quantities = Float64Array.from(found, (item) => item.quantity).sort();
-    const least = quantities[quantities.length - resultLimit];
-    let equalsAllowed = resultLimit - quantities.filter((q) => q > least).length;
-    return all.filter((at) => found[at].quantity > least ||
-      (found[at].quantity === least && equalsAllowed-- > 0));
+  // [stockpile index, item] of the `count` matches, in the stockpiles' order; only the
+  // `resultLimit` largest quantities where there are more.
+  function largestMatches(count) {
+    let least = -Infinity;
+    let equalsAllowed = resultLimit;
+    if (count > resultLimit) {
+      const quantities = new Float64Array(count);
+      let at = 0;
+      for (const [index, positions] of itemMatches) {
+        const items = stockpiles[index].items;
+        for (const position of positions) quantities[at++] = items[position].quantity;
+      }
+      quantities.sort();
+      least = quantities[count - resultLimit];
+      equalsAllowed = resultLimit - quantities.filter((q) => q > least).length;
+    }
+    const listed = [];
+    for (const [index, positions] of itemMatches) {
+      for (const position of positions) {
+        const item = stockpiles[index].items[position];
+        if (item.quantity > least || (item.quantity === least && equalsAllowed-- > 0)) {
+          listed.push([index, item]);
+        }
+      }
+    }
+    return listed;
   }
 
   // --- Reloading a page that `stockrill watch` keeps rewriting ----------------------------
