@@ -1,6 +1,7 @@
 #include "cli/command_line.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -228,7 +229,7 @@ CommandLine::CommandLine()
       ->add_option_function<double>(
           "--stale-after",
           [this](double hours) {
-            if (!(hours > 0 && hours < 1e6)) {
+            if (std::isnan(hours) || hours <= 0 || hours >= 1e6) {
               throw CLI::ValidationError("--stale-after",
                                          "expected hours above 0 and below 1000000");
             }
