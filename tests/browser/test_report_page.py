@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 
 import pytest
+from conftest import chromium
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -290,6 +291,25 @@ def test_a_large_item_table_holds_rows_only_for_what_it_shows(command, tmp_path,
     matching = sorted(((code, q) for code, q in items if code.startswith("Item1999")),
                       key=lambda item: -item[1])
     assert [(code, q) for code, q, _ in top] == matching
+
+
+def test_an_open_page_goes_on_counting_the_ages(command, tmp_path):
+    save = write_save(tmp_path / "ages.sav", [fs.MapItem(
+        "Seaport", "DeadLandsHex", (0.5, 0.5), T1, stockpile=fs.Stockpile(items=[("Cloth", 1)]))])
+    page = tmp_path / "page.html"
+    report(command, page, save, page_options=["--now", stamp(T1 + datetime.timedelta(hours=20))])
+    # A browser of its own: its clock is moved on by virtual time, which stays on once started.
+    browser = chromium()
+    try:
+        browser.get(page.resolve().as_uri())
+        facts = "return document.querySelector('.stockpile p.muted').textContent"
+        assert browser.execute_script(facts).endswith("(age 20 h 0 min) fresh")
+        browser.execute_cdp_cmd("Emulation.setVirtualTimePolicy",
+                                {"policy": "advance", "budget": 5 * 3600 * 1000})
+        WebDriverWait(browser, 30, poll_frequency=0.2).until(
+            lambda b: b.execute_script(facts).endswith("(age 1 d 1 h) aging"))
+    finally:
+        browser.quit()
 
 
 # Hex and item tables are built as their section comes near the window: this scrolls to each
