@@ -3,6 +3,7 @@
 #include <expected>
 
 #include "format/enum_names.hpp"
+#include "format/rfc3339.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
 
@@ -114,6 +115,38 @@ void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
       ->type_name("FORMAT")
       ->default_str("json");
   add_catalog_option(command, selection);
+}
+
+void add_now_option(CLI::App& command, Timestamp& now) {
+  command
+      .add_option_function<std::string>(
+          "--now",
+          [&now](const std::string& text) {
+            const std::optional<Timestamp> read = read_rfc3339(text);
+            if (!read) {
+              throw CLI::ValidationError(
+                  "--now",
+                  "invalid time '" + text + "' (expected a UTC time such as 2025-03-14T18:42:07Z)");
+            }
+            now = *read;
+          },
+          "The time that ages count from, in UTC (default: now)")
+      ->type_name("TIME");
+}
+
+void add_stale_after_option(CLI::App& command, double& hours) {
+  command
+      .add_option_function<double>(
+          "--stale-after",
+          [&hours](double value) {
+            if (!(value > 0 && value < 1e6)) {
+              throw CLI::ValidationError("--stale-after",
+                                         "expected hours above 0 and below 1000000");
+            }
+            hours = value;
+          },
+          "Hours after which a stockpile's update is marked stale (default 48)")
+      ->type_name("HOURS");
 }
 
 }  // namespace stockrill

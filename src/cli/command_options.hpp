@@ -9,6 +9,7 @@
 #include "cli/command_arguments.hpp"
 #include "cli/input_output.hpp"
 #include "cli/stockpile_selection.hpp"
+#include "format/timestamp.hpp"
 #include "stockpiles/filters.hpp"
 
 // The options that several commands declare alike.
@@ -58,5 +59,11 @@ void add_catalog_option(CLI::App& command, SelectionArgs& args);
 // totals, declared before the filter options.
 void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
                                     OutputForm& output);
+
+// --now TIME: the moment that ages count from, a UTC time as the JSON output writes it.
+void add_now_option(CLI::App& command, Timestamp& now);
+
+// --stale-after HOURS: how old an update may be before it counts as stale.
+void add_stale_after_option(CLI::App& command, double& hours);
 
 }  // namespace stockrill

@@ -13,6 +13,8 @@ namespace {
 struct ReportArgs {
   SelectionArgs selection;
   std::filesystem::path page;
+  // --now and --stale-after; `now` is the clock's when the command line is read.
+  ReportPageOptions page_options;
 };
 
 void declare_report(CLI::App& command, ReportArgs& args) {
@@ -21,6 +23,8 @@ void declare_report(CLI::App& command, ReportArgs& args) {
   add_with_items_option(command, args.selection);
   add_catalog_option(command, args.selection);
   add_filter_options(command, args.selection.filters);
+  add_now_option(command, args.page_options.now);
+  add_stale_after_option(command, args.page_options.stale_after_hours);
 }
 
 // Writes the stockpiles of the save that pass the filters as one HTML page to `page`, replacing
@@ -28,8 +32,8 @@ void declare_report(CLI::App& command, ReportArgs& args) {
 std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  const std::expected<void, std::string> saved =
-      save_report_page(args.page, selection->stockpiles, selection->catalog(), std::nullopt);
+  const std::expected<void, std::string> saved = save_report_page(
+      args.page, selection->stockpiles, selection->catalog(), std::nullopt, args.page_options);
   if (!saved) return std::unexpected(CliError{saved.error()});
   return write_output_and_warnings(*selection, "");
 }

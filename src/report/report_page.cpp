@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "format/json_text.hpp"
 #include "format/json_writer.hpp"
 #include "format/path_text.hpp"
 #include "format/replace_file.hpp"
@@ -50,10 +51,20 @@ std::string fill_template(std::string_view page, std::initializer_list<TemplateP
   return out;
 }
 
+// {"now": "2025-03-14T18:42:07Z", "stale_after_hours": 48.0}
+std::string page_settings(const ReportPageOptions& options) {
+  std::string json = "{\"now\":\"";
+  append_rfc3339(options.now, json);
+  json += "\",\"stale_after_hours\":";
+  append_json_number(options.stale_after_hours, json);
+  json += '}';
+  return json;
+}
+
 }  // namespace
 
 std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
-                              std::optional<int> reload_seconds) {
+                              std::optional<int> reload_seconds, const ReportPageOptions& options) {
   std::string reload;
   if (reload_seconds) {
     reload = "<meta name=\"stockrill-reload\" content=\"" + std::to_string(*reload_seconds) + "\">";
@@ -61,6 +72,8 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
   const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
   return fill_template(report_template, {{"<!--@reload-->", reload},
                                          {"<!--@style-->", report_style},
+                                         {"<!--@settings-->", page_settings(options)},
+                                         {"<!--@regions-->", report_regions},
                                          {"<!--@data-->", data},
                                          {"<!--@script-->", report_script}});
 }
@@ -68,9 +81,10 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
                                                   const std::vector<Stockpile>& stockpiles,
                                                   const Catalog* catalog,
-                                                  std::optional<int> reload_seconds) {
+                                                  std::optional<int> reload_seconds,
+                                                  const ReportPageOptions& options) {
   const std::expected<void, std::string> written =
-      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds));
+      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds, options));
   if (!written) {
     return std::unexpected("Cannot write " + path_display_text(path) + ": " + written.error());
   }

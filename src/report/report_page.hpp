@@ -1,29 +1,41 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "format/timestamp.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {
 
-// One self-contained HTML page that shows the stockpiles: a summary, a map of each hex with its
-// stockpiles, each stockpile's items, a search across all items and sortable tables. Its style
-// sheet and script are inside it, and its data is the compact JSON document of `parse`, with the
-// catalogue's members when `catalog` is given. With `reload_seconds` the page reloads itself that
-// often in a browser, for a file that is being rewritten.
+struct ReportPageOptions {
+  // The moment the page's ages count from; an open page adds the time that passes in it.
+  Timestamp now{std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+  // Updates at least this old are marked stale, those at least half of it aging.
+  double stale_after_hours = 48;
+};
+
+// One self-contained HTML page that shows the stockpiles: a world map with a pin for each
+// stockpile, a summary, each hex's stockpiles, each stockpile's items, a search across all items
+// and sortable tables. Its style sheet, script and map layout are inside it, and its data is the
+// compact JSON document of `parse`, with the catalogue's members when `catalog` is given, beside
+// the options. With `reload_seconds` the page reloads itself that often in a browser, for a file
+// that is being rewritten.
 std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
-                              std::optional<int> reload_seconds);
+                              std::optional<int> reload_seconds,
+                              const ReportPageOptions& options = {});
 
 // Replaces the file at `path` with that page whole (see replace_file), or says why it could not:
 // "Cannot write PATH: REASON".
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
                                                   const std::vector<Stockpile>& stockpiles,
                                                   const Catalog* catalog,
-                                                  std::optional<int> reload_seconds);
+                                                  std::optional<int> reload_seconds,
+                                                  const ReportPageOptions& options = {});
 
 }  // namespace stockrill

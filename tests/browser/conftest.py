@@ -23,10 +23,15 @@ def chromium_options() -> webdriver.ChromeOptions:
     return options
 
 
+def chromium() -> webdriver.Chrome:
+    """A new headless Chromium; the caller quits it."""
+    return webdriver.Chrome(options=chromium_options(),
+                            service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"))
+
+
 @pytest.fixture(scope="session")
 def browser():
-    driver = webdriver.Chrome(options=chromium_options(),
-                              service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"))
+    driver = chromium()
     yield driver
     driver.quit()
 

@@ -11,6 +11,8 @@ import sys
 from pathlib import Path
 
 import pytest
+from conftest import chromium
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -20,6 +22,9 @@ import foxhole_save as fs
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 SAMPLE = EXAMPLES / "sample.sav"
 CATALOG = EXAMPLES / "catalog.json"
+# The map's regions: code -> displayed name.
+REGIONS = {region["code"]: region["name"] for region in json.loads(
+    (Path(__file__).resolve().parents[2] / "src/report/assets/regions.json").read_text("utf-8"))}
 T1 = datetime.datetime(2025, 3, 14, 18, 42, 7)
 T2 = datetime.datetime(2025, 3, 14, 20, 0, 0)
 # Markup that would run or show up as elements if the page took a text for HTML.
@@ -43,9 +48,10 @@ def generated_save(path: Path) -> Path:
     return path
 
 
-def report(command, page: Path, save: Path, *options: str) -> list:
-    """Writes the page of the save; gives the stockpiles that `parse` prints for the options."""
-    result = subprocess.run([*command, "report", "-o", str(page), *options, str(save)],
+def report(command, page: Path, save: Path, *options: str, page_options=()) -> list:
+    """Writes the page of the save; gives the stockpiles that `parse` prints for the options
+    (`page_options` go to `report` alone)."""
+    result = subprocess.run([*command, "report", "-o", str(page), *options, *page_options, str(save)],
                             capture_output=True, timeout=60)
     assert result.returncode == 0, result.stderr
     parsed = subprocess.run([*command, "parse", "-c", *options, str(save)], capture_output=True,
@@ -65,38 +71,107 @@ SAVES = {
 }
 
 
+def hex_label(hex_name: str) -> str:
+    """A hex as the page's tables show it: the displayed name with the code after it, or the code
+    alone where the map does not know it."""
+    return "%s %s" % (REGIONS[hex_name], hex_name) if hex_name in REGIONS else hex_name
+
+
 @pytest.mark.parametrize("save", SAVES.values(), ids=SAVES.keys())
-def test_the_pins_of_each_hex_are_its_stockpiles_with_coordinates(command, tmp_path, open_page, save):
+def test_the_map_shades_each_region_holding_stockpiles_and_pins_them_in_their_places(
+        command, tmp_path, open_page, save):
     page = tmp_path / "page.html"
     stockpiles = report(command, page, save(tmp_path))
     browser = open_page(page)
     drawn = browser.execute_script("""
-      const result = [];
-      for (const section of document.querySelectorAll("#hexes .hex")) {
-        const polygon = section.querySelector("polygon");
-        for (const pin of section.querySelectorAll("circle")) {
-          const box = polygon.getBoundingClientRect();
-          const at = pin.getBoundingClientRect();
-          result.push({
-            hex: section.dataset.hex,
-            x: (at.left + at.width / 2 - box.left) / box.width,
-            y: (at.top + at.height / 2 - box.top) / box.height,
-            title: pin.querySelector("title").textContent,
-            kind: pin.classList.contains("reserve") ? "reserve" : "public",
-          });
-        }
+      const regions = {};
+      for (const region of document.querySelectorAll("#world-map .region")) {
+        const box = region.querySelector("polygon").getBoundingClientRect();
+        regions[region.dataset.hex] = {
+          box, fill: getComputedStyle(region.querySelector("polygon")).fill,
+          held: region.classList.contains("held"), link: region.getAttribute("href"),
+          name: region.querySelector("text").textContent,
+        };
       }
-      return result;""")
+      const pins = [];
+      for (const pin of document.querySelectorAll("#world-map .pin")) {
+        pin.dispatchEvent(new Event("pointerover", {bubbles: true}));  // which adds its tooltip
+        const box = regions[pin.dataset.hex].box;
+        const at = pin.getBoundingClientRect();
+        pins.push({
+          hex: pin.dataset.hex,
+          x: (at.left + at.width / 2 - box.left) / box.width,
+          y: (at.top + at.height / 2 - box.top) / box.height,
+          title: pin.querySelector("title").textContent,
+          kind: pin.classList.contains("reserve") ? "reserve" : "public",
+          faction: pin.classList.contains("colonial") ? "Colonial" : "Warden",
+        });
+      }
+      const unmapped = Array.from(document.querySelectorAll("#unmapped a"),
+                                  (link) => link.getAttribute("href"));
+      return {regions, pins, unmapped};""")
+    regions = drawn["regions"]
+    assert {code: region["name"] for code, region in regions.items()} == REGIONS
+    holding = {s["hex"] for s in stockpiles if s.get("hex") in REGIONS}
+    assert {code for code, region in regions.items() if region["held"]} == holding
+    empty_fill = {region["fill"] for region in regions.values() if not region["held"]}
+    assert len(empty_fill) == 1
+    assert all(regions[code]["fill"] not in empty_fill for code in holding)
+    # A shaded region links to its section, whose heading gives the displayed name.
+    for code in holding:
+        heading = browser.find_element(By.CSS_SELECTOR, regions[code]["link"] + " h3")
+        assert heading.text == hex_label(code)
+
     # Pins of one title in one hex are told apart by their place, measured to a fraction of one.
     expected = sorted(
-        (s["hex"], (s["name"] if s["is_reserve"] else "Public") + " · " + s["type"],
-         "reserve" if s["is_reserve"] else "public", s["coords"]["x"], s["coords"]["y"])
-        for s in stockpiles if "coords" in s)
-    drawn.sort(key=lambda p: (p["hex"], p["title"], p["kind"], p["x"], p["y"]))
-    assert len(drawn) == len(expected) > 0
-    for pin, (hex_name, title, kind, x, y) in zip(drawn, expected):
-        assert (pin["hex"], pin["title"], pin["kind"]) == (hex_name, title, kind)
+        (s["hex"], "%s · %s · %s" % (s["name"] if s["is_reserve"] else "Public", s["type"],
+                                     s["faction"]),
+         "reserve" if s["is_reserve"] else "public", s["faction"], s["coords"]["x"],
+         s["coords"]["y"])
+        for s in stockpiles if "coords" in s and s.get("hex") in REGIONS)
+    pins = sorted(drawn["pins"], key=lambda p: (p["hex"], p["title"], p["kind"], p["x"], p["y"]))
+    assert len(pins) == len(expected)
+    for pin, (hex_name, title, kind, faction, x, y) in zip(pins, expected):
+        assert (pin["hex"], pin["title"], pin["kind"], pin["faction"]) == (hex_name, title, kind, faction)
         assert pin["x"] == pytest.approx(x, abs=0.01) and pin["y"] == pytest.approx(y, abs=0.01)
+
+    # The keyboard reaches a region's link, and a click on a pin goes to its stockpile.
+    if holding:
+        code = sorted(holding)[0]
+        region = browser.find_element(By.CSS_SELECTOR, '#world-map a.region[data-hex="%s"]' % code)
+        browser.execute_script("arguments[0].focus()", region)
+        assert browser.switch_to.active_element == region
+        ActionChains(browser).send_keys(Keys.ENTER).perform()
+        assert browser.execute_script("return location.hash") == regions[code]["link"]
+        pin = browser.find_elements(By.CSS_SELECTOR, "#world-map .pin")[-1]
+        browser.execute_script("arguments[0].dispatchEvent(new MouseEvent('click', {bubbles: true}))", pin)
+        assert browser.execute_script("return location.hash") == "#stockpile-" + pin.get_attribute("data-stockpile")
+
+    # No stockpile is dropped: those of a region the map does not know are listed under it.
+    assert drawn["unmapped"] == ["#stockpile-%d" % index for index, s in enumerate(stockpiles)
+                                 if s.get("hex") not in REGIONS]
+
+
+def test_the_map_draws_neighbours_as_neighbours(command, tmp_path, open_page):
+    page = tmp_path / "page.html"
+    report(command, page, SAMPLE)
+    browser = open_page(page)
+    # Regions that share an edge share two corners of their hexagons.
+    corners = browser.execute_script("""
+      const corners = {};
+      for (const region of document.querySelectorAll("#world-map .region")) {
+        corners[region.querySelector("text").textContent] = Array.from(
+          region.querySelector("polygon").points, (p) => Math.round(p.x) + "," + Math.round(p.y));
+      }
+      return corners;""")
+    deadlands = set(corners["Deadlands"])
+    touching = {name for name, points in corners.items()
+                if name != "Deadlands" and len(deadlands & set(points)) == 2}
+    assert touching == {"Callahan's Passage", "Marban Hollow", "The Drowned Vale",
+                        "Umbral Wildwood", "Loch Mór", "The Linn of Mercy"}
+    overlapping = [name for name, points in corners.items()
+                   if name != "Deadlands" and len(deadlands & set(points)) > 2]
+    assert overlapping == []
 
 
 @pytest.mark.parametrize("save", SAVES.values(), ids=SAVES.keys())
@@ -105,13 +180,15 @@ def test_the_summary_counts_the_stockpiles_and_lists_those_with_errors(
     page = tmp_path / "page.html"
     stockpiles = report(command, page, save(tmp_path))
     browser = open_page(page)
-    for table, key in [("per-faction", "faction"), ("per-hex", "hex"), ("per-type", "type")]:
+    for table, key in [("per-faction", lambda s: s["faction"]),
+                       ("per-hex", lambda s: hex_label(s["hex"]) if "hex" in s else "(no hex)"),
+                       ("per-type", lambda s: s["type"])]:
         rows = browser.find_elements(By.CSS_SELECTOR, "#%s tbody tr" % table)
         counts = {row.find_elements(By.TAG_NAME, "td")[0].text:
                   int(row.find_elements(By.TAG_NAME, "td")[1].text) for row in rows}
         expected = {}
         for s in stockpiles:
-            expected[s.get(key, "(no hex)")] = expected.get(s.get(key, "(no hex)"), 0) + 1
+            expected[key(s)] = expected.get(key(s), 0) + 1
         assert counts == expected
     listed = [item.text for item in browser.find_elements(By.CSS_SELECTOR, "#errors li")]
     with_errors = [s for s in stockpiles if "errors" in s]
@@ -130,12 +207,117 @@ def test_texts_from_the_save_show_as_text(command, tmp_path, open_page):
     assert headings == ["Seaport · %s · Public" % HOSTILE, "Seaport · %s · %s (reserve)" % (HOSTILE, HOSTILE)]
 
 
-# Item tables are built as their stockpile comes near the window: this scrolls to each stockpile
-# shown and waits for its table.
-BUILD_ITEM_TABLES = """
+def stamp(moment: datetime.datetime) -> str:
+    return moment.strftime("%Y-%m-%dT%H:%M:%SZ")
+
+
+# (hours after T1 given as --now, --stale-after or None for the default) -> the marks of a
+# stockpile updated at T1 and of one without a time stamp.
+AGES = {
+    "an hour": (1, None, "fresh", "1 h 0 min"),
+    "under half of 48 h": (23.9, None, "fresh", "23 h 54 min"),
+    "half of 48 h": (24, None, "aging", "1 d 0 h"),
+    "just under 48 h": (47.99, None, "aging", "1 d 23 h"),
+    "48 h": (48, None, "stale", "2 d 0 h"),
+    "30 h of 20": (30, "20", "stale", "1 d 6 h"),
+    "30 h of 100": (30, "100", "fresh", "1 d 6 h"),
+}
+
+
+@pytest.mark.parametrize("hours, stale_after, mark, age", AGES.values(), ids=AGES.keys())
+def test_the_age_marks_count_from_now(command, tmp_path, open_page, hours, stale_after, mark, age):
+    save = write_save(tmp_path / "ages.sav", [
+        fs.MapItem("Seaport", "DeadLandsHex", (0.5, 0.5), T1, stockpile=fs.Stockpile(items=[("Cloth", 1)])),
+    ], [fs.MapItem("Bunker", "DeadLandsHex", (0.25, 0.5), None)])
+    page = tmp_path / "page.html"
+    options = ["--now", stamp(T1 + datetime.timedelta(hours=hours))]
+    if stale_after:
+        options += ["--stale-after", stale_after]
+    report(command, page, save, page_options=options)
+    browser = open_page(page)
+    browser.execute_async_script(BUILD_TABLES)
+    marks = browser.execute_script("""
+      const marks = [];
+      for (const row of document.querySelectorAll(".hex tbody tr")) {
+        const cells = row.cells;
+        const pin = document.querySelector('.pin[data-stockpile="' +
+          row.querySelector("a").getAttribute("href").split("-")[1] + '"]');
+        const mark = cells[3].querySelector(".mark").textContent;
+        marks.push([cells[1].textContent, cells[3].textContent.slice(0, -mark.length - 1), mark,
+                    ["fresh", "aging", "stale"].filter((m) => pin.classList.contains(m))]);
+      }
+      return marks.sort();""")
+    assert marks == [["Colonial", age, mark, [mark]], ["Warden", "unknown", "stale", ["stale"]]]
+    # The legend gives the thresholds.
+    legend = browser.find_element(By.CSS_SELECTOR, "#map .legend").text
+    threshold = float(stale_after or 48)
+    assert ("%g h ago or more" % threshold) in legend and ("less than %g h" % (threshold / 2)) in legend
+
+
+def test_a_large_item_table_holds_rows_only_for_what_it_shows(command, tmp_path, open_page):
+    count = 20000
+    items = [("Item%05d" % n, (n * 7919) % 10007) for n in range(count)]
+    save = write_save(tmp_path / "large.sav", [fs.MapItem(
+        "Seaport", "DeadLandsHex", (0.5, 0.5), T1, stockpile=fs.Stockpile(items=items))])
+    page = tmp_path / "page.html"
+    items = [(item["code"], item["quantity"]) for item in report(command, page, save)[0]["items"]]
+    assert len(items) == count
+    browser = open_page(page)
+    browser.execute_async_script(BUILD_TABLES)
+    shown = """
+      const box = document.querySelector(".item-scroll");
+      box.scrollTop = arguments[0] === "end" ? box.scrollHeight : 0;
+      const done = arguments[arguments.length - 1];
+      requestAnimationFrame(() => requestAnimationFrame(() => done(Array.from(
+        box.querySelectorAll("tr[data-item]"), (row) => [row.cells[0].textContent,
+          Number(row.cells[1].textContent), row.getBoundingClientRect().top >= box.getBoundingClientRect().top
+            && row.getBoundingClientRect().bottom <= box.getBoundingClientRect().bottom]))));"""
+    top = browser.execute_async_script(shown, "start")
+    assert 10 < len(top) < 300
+    assert [(code, q) for code, q, _ in top] == items[:len(top)]
+    bottom = browser.execute_async_script(shown, "end")
+    assert (bottom[-1][0], bottom[-1][1]) == items[-1] and bottom[-1][2]
+
+    # Sorted by quantity, the first rows are the largest quantities.
+    quantity = browser.find_element(By.XPATH, "//div[@class='item-scroll']//th[.='Quantity']/button")
+    quantity.click()
+    quantity.click()
+    top = browser.execute_async_script(shown, "start")
+    assert [q for _, q, _ in top] == sorted((q for _, q in items), reverse=True)[:len(top)]
+
+    # The search narrows the table to the matching items, in the sorted order.
+    assert search(browser, "item1999").startswith("10 matching items in 1 stockpile")
+    top = browser.execute_async_script(shown, "start")
+    matching = sorted(((code, q) for code, q in items if code.startswith("Item1999")),
+                      key=lambda item: -item[1])
+    assert [(code, q) for code, q, _ in top] == matching
+
+
+def test_an_open_page_goes_on_counting_the_ages(command, tmp_path):
+    save = write_save(tmp_path / "ages.sav", [fs.MapItem(
+        "Seaport", "DeadLandsHex", (0.5, 0.5), T1, stockpile=fs.Stockpile(items=[("Cloth", 1)]))])
+    page = tmp_path / "page.html"
+    report(command, page, save, page_options=["--now", stamp(T1 + datetime.timedelta(hours=20))])
+    # A browser of its own: its clock is moved on by virtual time, which stays on once started.
+    browser = chromium()
+    try:
+        browser.get(page.resolve().as_uri())
+        facts = "return document.querySelector('.stockpile p.muted').textContent"
+        assert browser.execute_script(facts).endswith("(age 20 h 0 min) fresh")
+        browser.execute_cdp_cmd("Emulation.setVirtualTimePolicy",
+                                {"policy": "advance", "budget": 5 * 3600 * 1000})
+        WebDriverWait(browser, 30, poll_frequency=0.2).until(
+            lambda b: b.execute_script(facts).endswith("(age 1 d 1 h) aging"))
+    finally:
+        browser.quit()
+
+
+# Hex and item tables are built as their section comes near the window: this scrolls to each
+# section shown and waits for its table.
+BUILD_TABLES = """
   const done = arguments[arguments.length - 1];
   (async () => {
-    for (const article of document.querySelectorAll(".stockpile")) {
+    for (const article of document.querySelectorAll(".hex, .stockpile")) {
       if (article.hidden || !article.querySelector(".pending")) continue;
       article.scrollIntoView();
       while (article.querySelector(".pending")) {
@@ -149,7 +331,7 @@ BUILD_ITEM_TABLES = """
 
 def visible_item_rows(browser):
     """(stockpile index, code, quantity, packing) of each item row shown."""
-    browser.execute_async_script(BUILD_ITEM_TABLES)
+    browser.execute_async_script(BUILD_TABLES)
     return browser.execute_script("""
       const rows = [];
       for (const article of document.querySelectorAll(".stockpile")) {
@@ -157,8 +339,7 @@ def visible_item_rows(browser):
         const table = article.querySelector("table");
         if (!table) continue;
         const columns = Array.from(table.tHead.rows[0].cells, (th) => th.textContent);
-        for (const row of table.tBodies[0].rows) {
-          if (row.hidden) continue;
+        for (const row of table.tBodies[0].querySelectorAll("tr[data-item]")) {
           const text = (name) => row.cells[columns.indexOf(name)].textContent;
           rows.push([Number(article.dataset.index), text("Code"), Number(text("Quantity")),
                      text("Packed")]);
@@ -211,14 +392,14 @@ def test_the_search_narrows_the_tables_to_the_matching_items_and_totals_them(
 
 def column(table, index):
     return [row.find_elements(By.TAG_NAME, "td")[index].text
-            for row in table.find_elements(By.CSS_SELECTOR, "tbody tr")]
+            for row in table.find_elements(By.CSS_SELECTOR, "tbody tr:not(.spacer)")]
 
 
 def test_columns_sort_by_click_and_by_keyboard(command, tmp_path, open_page):
     page = tmp_path / "page.html"
     report(command, page, SAMPLE, "--catalog", str(CATALOG))
     browser = open_page(page)
-    browser.execute_async_script(BUILD_ITEM_TABLES)
+    browser.execute_async_script(BUILD_TABLES)
     table = browser.find_element(By.CSS_SELECTOR, ".stockpile table")
     headers = table.find_elements(By.CSS_SELECTOR, "thead th")
     names = [h.text for h in headers]

@@ -42,6 +42,25 @@ def test_the_page_holds_the_document_of_parse(stockrill_command, tmp_path, optio
     assert b'<meta name="stockrill-reload"' not in text
 
 
+SETTINGS = re.compile(rb'<script type="application/json" id="page-settings">(.*?)</script>', re.S)
+
+
+def test_the_page_holds_the_time_its_ages_count_from_and_the_stale_threshold(
+        stockrill_command, tmp_path):
+    page = tmp_path / "page.html"
+    before = datetime.datetime.now(datetime.timezone.utc).replace(microsecond=0)
+    assert run(stockrill_command, "report", "-o", str(page), str(SAMPLE)).returncode == 0
+    after = datetime.datetime.now(datetime.timezone.utc)
+    settings = json.loads(SETTINGS.search(page.read_bytes()).group(1))
+    assert before <= datetime.datetime.fromisoformat(settings["now"].replace("Z", "+00:00")) <= after
+    assert settings["stale_after_hours"] == 48
+
+    options = ["--now", "2025-03-14T18:42:07.5Z", "--stale-after", "12.5"]
+    assert run(stockrill_command, "report", *options, "-o", str(page), str(SAMPLE)).returncode == 0
+    assert json.loads(SETTINGS.search(page.read_bytes()).group(1)) == {
+        "now": "2025-03-14T18:42:07.500Z", "stale_after_hours": 12.5}
+
+
 def test_the_save_may_come_on_standard_input(stockrill_command, tmp_path):
     page = tmp_path / "page.html"
     result = run(stockrill_command, "report", "-o", str(page), stdin=SAMPLE_BYTES)
@@ -96,6 +115,10 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     (["report", "-o", "page.html", "-c"], "-c"),
     (["report", "-o", "page.html", "--format", "csv"], "--format"),
     (["report", "-o", "page.html", "--public", "--reserves"], "excludes"),
+    (["report", "-o", "page.html", "--now", "2025-03-14"], "--now: invalid time '2025-03-14'"),
+    (["report", "-o", "page.html", "--now", "2025-03-14T18:42:07+01:00"], "--now: invalid time"),
+    (["report", "-o", "page.html", "--stale-after", "0"], "--stale-after: expected hours"),
+    (["report", "-o", "page.html", "--stale-after=-3"], "--stale-after: expected hours"),
 ])
 def test_command_line_errors(stockrill_command, tmp_path, args, report):
     assert_command_line_error(stockrill_command, args, report, tmp_path)

@@ -3,9 +3,17 @@
 // Builds the page from the stockpile JSON embedded in it. Every text from the save goes into
 // the document as text (textContent, attribute values), never as markup.
 (function () {
-  const stockpiles = JSON.parse(document.getElementById("stockpile-data").textContent);
-  const svgNamespace = "http://www.w3.org/2000/svg";
   const stateKey = "stockrill-report-state";
+  // Scheduled first, so that a page whose data cannot be read still reloads under the watch.
+  scheduleReload();
+  const data = (id) => JSON.parse(document.getElementById(id).textContent);
+  const stockpiles = data("stockpile-data");
+  // {now, stale_after_hours}: the time the page was written for and when data counts as stale.
+  const settings = data("page-settings");
+  // [{code, name, col, row}]: the regions of the world map, flat-topped hexes in columns.
+  const regions = data("region-layout");
+  const regionByCode = new Map(regions.map((region) => [region.code, region]));
+  const svgNamespace = "http://www.w3.org/2000/svg";
   // Sorted columns of tables not built yet when the page restored its state: table id ->
   // [column, order].
   const pendingSorts = new Map();
@@ -17,7 +25,7 @@
     for (const [name, value] of Object.entries(attributes || {})) {
       if (value !== undefined && value !== null) node.setAttribute(name, value);
     }
-    for (const child of children) {
+    for (const child of children.flat()) {
       if (child === undefined || child === null) continue;
       node.append(child instanceof Node ? child : String(child));
     }
@@ -41,24 +49,43 @@
   function sortableTable(id, caption, columns, rows) {
     const table = element("table", { class: "sortable", id });
     if (caption) table.append(element("caption", {}, caption));
-    const headerRow = element("tr");
-    columns.forEach((column, index) => {
-      const button = element("button", { type: "button" }, column.label);
-      button.addEventListener("click", () => sortTable(table, index));
-      headerRow.append(
-        element("th", { scope: "col", class: column.number ? "number" : null }, button));
-    });
-    table.append(element("thead", {}, headerRow));
+    table.append(element("thead", {}, headerRow(columns, (index) => sortTable(table, index))));
     const body = element("tbody");
     rows.forEach((cells, index) => {
       const row = element("tr", { "data-order": index }, ...cells);
       body.append(row);
     });
     table.append(body);
-    // A column sorted before the page reloaded, in a table built only now.
-    const sort = pendingSorts.get(id);
-    if (sort && sort[0] < columns.length) sortTable(table, sort[0], sort[1]);
+    table.sortBy = (column, order) => sortTable(table, column, order);
+    applyPendingSort(table, columns.length);
     return table;
+  }
+
+  // A column sorted before the page reloaded, in a table built only now.
+  function applyPendingSort(table, columnCount) {
+    const sort = pendingSorts.get(table.id);
+    if (sort && sort[0] < columnCount) table.sortBy(sort[0], sort[1]);
+  }
+
+  function headerRow(columns, onSort) {
+    const row = element("tr");
+    columns.forEach((column, index) => {
+      const button = element("button", { type: "button" }, column.label);
+      button.addEventListener("click", () => onSort(index));
+      row.append(element("th", { scope: "col", class: column.number ? "number" : null }, button));
+    });
+    return row;
+  }
+
+  // Marks `column` sorted in the header and gives the order: the one asked for or, with none,
+  // ascending first and then each click turning it round.
+  function markSorted(header, column, direction) {
+    const cells = header.rows[0].cells;
+    const order =
+      direction || (cells[column].getAttribute("aria-sort") === "ascending" ? "descending" : "ascending");
+    for (const other of cells) other.removeAttribute("aria-sort");
+    cells[column].setAttribute("aria-sort", order);
+    return order;
   }
 
   function sortKey(row, column) {
@@ -77,11 +104,7 @@
 
   // Sorts by `column`: ascending first, then each click turns the order round.
   function sortTable(table, column, direction) {
-    const header = table.tHead.rows[0].cells[column];
-    const order =
-      direction || (header.getAttribute("aria-sort") === "ascending" ? "descending" : "ascending");
-    for (const other of table.tHead.rows[0].cells) other.removeAttribute("aria-sort");
-    header.setAttribute("aria-sort", order);
+    const order = markSorted(table.tHead, column, direction);
     const sign = order === "ascending" ? 1 : -1;
     const body = table.tBodies[0];
     const rows = Array.from(body.rows, (row) => ({ row, key: sortKey(row, column) }));
@@ -102,6 +125,12 @@
   const oldest = knownTimes.reduce((a, b) => Math.min(a, b), Infinity);
   const hasNames = stockpiles.some((s) => s.items.some((item) => "name" in item));
   const hasUnits = stockpiles.some((s) => s.items.some((item) => "units" in item));
+
+  // Ages count from the time the page was written for, plus the time it has been open.
+  const writtenFor = Date.parse(settings.now);
+  const openedAt = Date.now();
+  const now = () => writtenFor + (Date.now() - openedAt);
+  const staleAfter = settings.stale_after_hours * 3600 * 1000;
 
   // RFC 3339 in UTC, as the save's time stamps are written.
   function timeText(milliseconds) {
@@ -127,21 +156,78 @@
     return seconds + " s";
   }
 
-  function age(index) {
-    return Number.isNaN(times[index]) ? "unknown" : duration(newest - times[index]);
+  // An update stamped after now (a clock set wrong) is as fresh as one of now.
+  function ageOf(index) {
+    return Math.max(0, now() - times[index]);
+  }
+
+  function ageText(index) {
+    return Number.isNaN(times[index]) ? "unknown" : duration(ageOf(index));
+  }
+
+  // "fresh" under half the stale threshold, "aging" under all of it, else "stale"; an update at
+  // an unknown time is stale.
+  function freshness(index) {
+    if (Number.isNaN(times[index])) return "stale";
+    const age = ageOf(index);
+    return age < staleAfter / 2 ? "fresh" : age < staleAfter ? "aging" : "stale";
   }
 
   // A stockpile without a time stamp counts as the oldest.
   function ageSortValue(index) {
-    return String(Number.isNaN(times[index]) ? Number.MAX_VALUE : newest - times[index]);
+    return String(Number.isNaN(times[index]) ? Number.MAX_VALUE : -times[index]);
+  }
+
+  // The elements that show an age or its mark, brought up to date while the page is open.
+  const ageDisplays = []; // {node, index, show(node, index)}
+
+  function showAge(node, index) {
+    node.textContent = ageText(index);
+  }
+
+  function showMark(node, index) {
+    const mark = freshness(index);
+    node.textContent = mark;
+    node.className = "mark " + mark;
+  }
+
+  function showPinMark(node, index) {
+    node.classList.remove("fresh", "aging", "stale");
+    node.classList.add(freshness(index));
+  }
+
+  function tracked(node, index, show) {
+    show(node, index);
+    ageDisplays.push({ node, index, show });
+    return node;
+  }
+
+  // An age and its mark: "3 h 12 min aging".
+  function ageCell(index) {
+    return cell([tracked(document.createTextNode(""), index, showAge), " ",
+      tracked(element("span"), index, showMark)], { number: true, sortValue: ageSortValue(index) });
   }
 
   function kind(stockpile) {
     return stockpile.is_reserve ? "reserve" : "public";
   }
 
+  // The name the game shows for a region, or its code where the map does not know it.
+  function regionName(code) {
+    const region = regionByCode.get(code);
+    return region ? region.name : code;
+  }
+
+  // The displayed name with the code in small text after it.
+  function regionLabel(code) {
+    const region = regionByCode.get(code);
+    if (!region) return element("span", {}, code);
+    return element("span", {}, region.name, " ", element("small", { class: "code-name" }, code));
+  }
+
   function title(stockpile) {
-    return stockpile.type + " · " + (stockpile.hex || "no hex") + " · " + label(stockpile);
+    const hex = stockpile.hex === undefined ? "no hex" : regionName(stockpile.hex);
+    return stockpile.type + " · " + hex + " · " + label(stockpile);
   }
 
   function label(stockpile) {
@@ -162,13 +248,140 @@
     return [...counts].sort((a, b) => a[0].localeCompare(b[0]));
   }
 
+  // Stockpile indices by hex code (null for none), the hexes in the order of their names.
+  const byHex = new Map();
+  stockpiles.forEach((s, index) => {
+    const key = s.hex === undefined ? null : s.hex;
+    if (!byHex.has(key)) byHex.set(key, []);
+    byHex.get(key).push(index);
+  });
+  const hexOrder = [...byHex.keys()].sort((a, b) =>
+    a === null ? 1 : b === null ? -1 : regionName(a).localeCompare(regionName(b)) || a.localeCompare(b));
+  const hexSectionIds = new Map(hexOrder.map((hex, position) => [hex, "hex-" + position]));
+
   // --- The sections -----------------------------------------------------------------------
 
   function buildOverview() {
-    const hexCount = new Set(stockpiles.map((s) => s.hex).filter((h) => h !== undefined)).size;
+    const hexCount = hexOrder.filter((h) => h !== null).length;
     let text = plural(stockpiles.length, "stockpile") + " in " + plural(hexCount, "hex", "hexes");
     if (knownTimes.length) text += "; newest update " + timeText(newest);
-    document.getElementById("overview").textContent = text + ".";
+    document.getElementById("overview").textContent =
+      text + "; ages from " + timeText(writtenFor) + " on.";
+  }
+
+  // The world map: each region a flat-topped hexagon of 100 × 86.6 in its column and row, odd
+  // columns half a hex lower; a pin for each stockpile at its coordinates within its region.
+  const hexWidth = 100;
+  const hexHeight = 86.6;
+  const hexPins = []; // {pin, index}
+
+  function regionCorner(region) {
+    return [region.col * hexWidth * 0.75, (region.row + (region.col % 2) / 2) * hexHeight];
+  }
+
+  function pinTitle(index) {
+    const s = stockpiles[index];
+    return (s.is_reserve ? s.name : "Public") + " · " + s.type + " · " + s.faction;
+  }
+
+  function buildMap() {
+    const section = document.getElementById("map");
+    const width = Math.max(...regions.map((r) => regionCorner(r)[0])) + hexWidth;
+    const height = Math.max(...regions.map((r) => regionCorner(r)[1])) + hexHeight;
+    const svg = svgElement("svg", {
+      id: "world-map",
+      viewBox: "-2 -2 " + (width + 4) + " " + (height + 4),
+      "aria-label": "World map: the regions, shaded where they hold stockpiles",
+    });
+    const corners = [[0.25, 0], [0.75, 0], [1, 0.5], [0.75, 1], [0.25, 1], [0, 0.5]];
+    const pinLayer = svgElement("g", { class: "pins" });
+    for (const region of regions) {
+      const [left, top] = regionCorner(region);
+      const indices = byHex.get(region.code) || [];
+      const polygon = svgElement("polygon", {
+        points: corners.map(([x, y]) => left + x * hexWidth + "," + (top + y * hexHeight)).join(" "),
+      });
+      const name = svgElement("text", { x: left + hexWidth / 2, y: top + hexHeight / 2 });
+      name.textContent = region.name;
+      const tooltip = svgElement("title", {});
+      let description = region.name;
+      if (indices.length) {
+        const factions = indices.reduce((counts, index) => {
+          const faction = stockpiles[index].faction;
+          counts.set(faction, (counts.get(faction) || 0) + 1);
+          return counts;
+        }, new Map());
+        description += ": " + plural(indices.length, "stockpile") + " (" +
+          [...factions].sort().map(([faction, count]) => count + " " + faction).join(", ") + ")";
+      }
+      tooltip.textContent = description;
+      // A region holding stockpiles is a link to its section, reached by the keyboard too.
+      const shape = indices.length ?
+        svgElement("a", { href: "#" + hexSectionIds.get(region.code), class: "region held",
+          "aria-label": description }) :
+        svgElement("g", { class: "region" });
+      shape.dataset.hex = region.code;
+      shape.append(tooltip, polygon, name);
+      svg.append(shape);
+      // Public stockpiles first, so that the smaller reserve pins at the same place stay visible.
+      const placed = indices.filter((i) => stockpiles[i].coords);
+      placed.sort((a, b) => Number(stockpiles[a].is_reserve) - Number(stockpiles[b].is_reserve));
+      for (const index of placed) {
+        const s = stockpiles[index];
+        const pin = svgElement("circle", {
+          class: "pin " + s.faction.toLowerCase() + " " + kind(s),
+          cx: left + s.coords.x * hexWidth,
+          cy: top + s.coords.y * hexHeight,
+          r: s.is_reserve ? 2.6 : 3.8,
+          "data-stockpile": index,
+          "data-hex": region.code,
+        });
+        tracked(pin, index, showPinMark);
+        pinLayer.append(pin);
+        hexPins.push({ pin, index });
+      }
+    }
+    // A pin gets its tooltip when the pointer first comes over it: thousands of pins are drawn
+    // sooner without.
+    pinLayer.addEventListener("pointerover", (event) => {
+      const pin = event.target.closest(".pin");
+      if (!pin || pin.firstChild) return;
+      const tooltip = svgElement("title", {});
+      tooltip.textContent = pinTitle(Number(pin.dataset.stockpile));
+      pin.append(tooltip);
+    });
+    pinLayer.addEventListener("click", (event) => {
+      const pin = event.target.closest(".pin");
+      if (pin) window.location.hash = "stockpile-" + pin.dataset.stockpile;
+    });
+    svg.append(pinLayer);
+    section.append(svg);
+
+    const stale = settings.stale_after_hours;
+    const legend = element("ul", { class: "legend" },
+      element("li", {}, element("span", { class: "swatch colonial" }, "●"), " Colonial, ",
+        element("span", { class: "swatch warden" }, "●"), " Warden; public stockpiles larger, reserves smaller"),
+      element("li", {}, element("span", { class: "mark fresh" }, "fresh"), " (solid pin): updated less than " +
+        stale / 2 + " h ago"),
+      element("li", {}, element("span", { class: "mark aging" }, "aging"), " (pale pin): updated " +
+        stale / 2 + " h to " + stale + " h ago"),
+      element("li", {}, element("span", { class: "mark stale" }, "stale"), " (hollow pin): updated " +
+        stale + " h ago or more, or at an unknown time"),
+      element("li", {}, "Ages count from " + timeText(writtenFor) +
+        " and go on counting while the page is open."));
+    section.append(legend);
+
+    // Stockpiles the map cannot place: in a region it does not know, or in none.
+    const unplaced = hexOrder.filter((hex) => !regionByCode.has(hex));
+    if (unplaced.length) {
+      const list = element("ul", { id: "unmapped" });
+      for (const hex of unplaced) {
+        for (const index of byHex.get(hex)) {
+          list.append(element("li", {}, hex === null ? "No hex" : hex, ": ", stockpileLink(index)));
+        }
+      }
+      section.append(element("h3", {}, "Stockpiles in regions the map does not show"), list);
+    }
   }
 
   function buildSummary() {
@@ -188,13 +401,16 @@
         counts.map(([value, count]) => [cell(value), cell(String(count), { number: true })]));
     section.append(element("div", { class: "summary-tables" },
       countTable("per-faction", "Per faction", "Faction", countBy((s) => s.faction)),
-      countTable("per-hex", "Per hex", "Hex", countBy((s) => s.hex || "(no hex)")),
+      sortableTable("per-hex", "Per hex", [{ label: "Hex" }, { label: "Stockpiles", number: true }],
+        hexOrder.map((hex) => [cell(hex === null ? "(no hex)" : regionLabel(hex),
+          { sortValue: hex === null ? "" : regionName(hex) }),
+        cell(String(byHex.get(hex).length), { number: true })])),
       countTable("per-type", "Per type", "Type", countBy((s) => s.type))));
 
     // A table of thousands of rows takes a browser seconds to lay out: this one is built when
     // it is first opened.
     const ages = element("details", { id: "ages" },
-      element("summary", {}, "Every stockpile by age (relative to the newest update)"));
+      element("summary", {}, "Every stockpile by age"));
     ages.addEventListener("toggle", () => {
       if (!ages.open || ages.querySelector("table")) return;
       ages.append(sortableTable("ages-table", null,
@@ -204,7 +420,7 @@
           cell(stockpileLink(index)),
           cell(s.faction),
           cell(s.timestamp || "unknown", { sortValue: s.timestamp || "" }),
-          cell(age(index), { number: true, sortValue: ageSortValue(index) }),
+          ageCell(index),
         ])));
     });
     section.append(ages);
@@ -223,135 +439,184 @@
     }
   }
 
-  // A flat-topped hexagon filling a 100 × 86.6 box, the shape of a map region; map
-  // coordinates run from 0 to 1 across that box.
-  const hexWidth = 100;
-  const hexHeight = 86.6;
-  const hexPins = []; // {pin, index}
+  const hexRows = []; // {row, index} of the hex tables built
+  const hexSections = []; // {section, indices}
 
-  function hexDrawing(hex, indices) {
-    const svg = svgElement("svg", {
-      class: "hex-map",
-      viewBox: "-4 -4 " + (hexWidth + 8) + " " + (hexHeight + 8),
-      role: "img",
-      "aria-label": "Map of " + hex + " with its stockpiles",
+  function hexTable(hex, name) {
+    const indices = byHex.get(hex);
+    const table = sortableTable(hexSectionIds.get(hex) + "-table", "Stockpiles in " + name,
+      [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
+        { label: "Age", number: true }],
+      indices.map((index) => {
+        const s = stockpiles[index];
+        return [
+          cell(stockpileLink(index, s.type + " · " + label(s))),
+          cell(s.faction),
+          cell(String(s.items.length), { number: true }),
+          ageCell(index),
+        ];
+      }));
+    Array.from(table.tBodies[0].rows).forEach((row, position) => {
+      const index = indices[position];
+      row.hidden = itemMatches !== null && !itemMatches.has(index);
+      hexRows.push({ row, index });
     });
-    const corners = [[0.25, 0], [0.75, 0], [1, 0.5], [0.75, 1], [0.25, 1], [0, 0.5]];
-    svg.append(svgElement("polygon", {
-      points: corners.map(([x, y]) => x * hexWidth + "," + y * hexHeight).join(" "),
-    }));
-    // Public stockpiles first, so that the smaller reserve pins at the same place stay visible.
-    const placed = indices.filter((i) => stockpiles[i].coords);
-    placed.sort((a, b) => Number(stockpiles[a].is_reserve) - Number(stockpiles[b].is_reserve));
-    for (const index of placed) {
-      const stockpile = stockpiles[index];
-      const pin = svgElement("circle", {
-        class: "pin " + kind(stockpile),
-        cx: stockpile.coords.x * hexWidth,
-        cy: stockpile.coords.y * hexHeight,
-        r: stockpile.is_reserve ? 2.4 : 3.6,
-        "data-stockpile": index,
-      });
-      const tooltip = svgElement("title", {});
-      tooltip.textContent = (stockpile.is_reserve ? stockpile.name : "Public") + " · " +
-        stockpile.type;
-      pin.append(tooltip);
-      svg.append(pin);
-      hexPins.push({ pin, index });
-    }
-    return svg;
+    return table;
   }
 
-  const hexRows = []; // {row, index, section}
-
+  // A hex's table is built when it comes near the window, as the item tables are.
   function buildHexes() {
     const section = document.getElementById("hexes");
-    const groups = new Map();
-    stockpiles.forEach((s, index) => {
-      const key = s.hex === undefined ? null : s.hex;
-      if (!groups.has(key)) groups.set(key, []);
-      groups.get(key).push(index);
-    });
-    const keys = [...groups.keys()].sort((a, b) =>
-      a === null ? 1 : b === null ? -1 : a.localeCompare(b));
-    section.append(element("p", { class: "legend" }, "Pins: ",
-      element("span", { class: "public" }, "● public"), ", ",
-      element("span", { class: "reserve" }, "● reserve"), "."));
-    for (const [position, hex] of keys.entries()) {
-      const indices = groups.get(hex);
-      const name = hex === null ? "No hex" : hex;
-      const hexSection = element("section", { class: "hex", "data-hex": name },
-        element("h3", {}, name));
-      if (hex !== null) hexSection.append(hexDrawing(name, indices));
-      const table = sortableTable("hex-" + position, "Stockpiles in " + name,
-        [{ label: "Stockpile" }, { label: "Faction" }, { label: "Items", number: true },
-          { label: "Age", number: true }],
-        indices.map((index) => {
-          const s = stockpiles[index];
-          return [
-            cell(stockpileLink(index, s.type + " · " + label(s))),
-            cell(s.faction),
-            cell(String(s.items.length), { number: true }),
-            cell(age(index), { number: true, sortValue: ageSortValue(index) }),
-          ];
-        }));
-      Array.from(table.tBodies[0].rows).forEach((row, position) =>
-        hexRows.push({ row, index: indices[position], section: hexSection }));
-      hexSection.append(element("div", {}, table));
+    for (const hex of hexOrder) {
+      const name = hex === null ? "No hex" : regionName(hex);
+      const indices = byHex.get(hex);
+      const hexSection = element("section",
+        { class: "hex", id: hexSectionIds.get(hex), "data-hex": hex === null ? "" : hex },
+        element("h3", {}, hex === null ? name : regionLabel(hex)),
+        element("p", { class: "muted pending" }, plural(indices.length, "stockpile")));
+      whenNear(hexSection, () => hexSection.querySelector(".pending").replaceWith(hexTable(hex, name)));
+      hexSections.push({ section: hexSection, indices });
       section.append(hexSection);
     }
   }
 
-  // Item tables are built when their stockpile comes near the window: a large save has hundreds
-  // of thousands of items, which as table rows would take a browser minutes to lay out.
-  const itemRows = new Map(); // stockpile index -> [{row, item}] of its built table
+  // --- Item tables ------------------------------------------------------------------------
+
+  // An item table holds rows only for what its scrolling box shows (and some beyond), whatever
+  // the number of items: sorting and the search reorder and narrow a list of item positions.
+  const itemTables = new Map(); // stockpile index -> {show()}, which applies the search
+  // Item positions matching the search, by stockpile index; none while the search is empty.
+  let itemMatches = null;
   const stockpileSections = [];
-  let currentQuery = "";
+  // Rows built beyond each edge of the box, so that a short scroll shows rows already there.
+  const extraRows = 100;
+  // The order of localeCompare, faster.
+  const collator = new Intl.Collator();
+
+  function itemColumns() {
+    const columns = [];
+    const text = (value) => value || "";
+    if (hasNames) columns.push({ label: "Name", key: (item) => text(item.name), cell: (item) => cell(text(item.name)) });
+    columns.push(
+      { label: "Code", key: (item) => item.code, cell: (item) => cell(element("code", {}, item.code)) },
+      { label: "Quantity", number: true, key: (item) => item.quantity,
+        cell: (item) => cell(String(item.quantity), { number: true }) },
+      { label: "Packed", key: (item) => (item.crated ? "crated" : "loose"),
+        cell: (item) => cell(item.crated ? "crated" : "loose") });
+    if (hasUnits) {
+      columns.push({ label: "Units", number: true, key: (item) => ("units" in item ? item.units : -1),
+        cell: (item) => cell("units" in item ? String(item.units) : "", { number: true }) });
+    }
+    if (hasNames) columns.push({ label: "Category", key: (item) => text(item.category), cell: (item) => cell(text(item.category)) });
+    return columns;
+  }
 
   function itemTable(index) {
     const s = stockpiles[index];
-    const columns = [];
-    if (hasNames) columns.push({ label: "Name" });
-    columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
-    if (hasUnits) columns.push({ label: "Units", number: true });
-    if (hasNames) columns.push({ label: "Category" });
-    const table = sortableTable("items-" + index, "Items of " + title(s), columns,
-      s.items.map((item) => {
-        const cells = [];
-        if (hasNames) cells.push(cell(item.name || ""));
-        cells.push(cell(element("code", {}, item.code)),
-          cell(String(item.quantity), { number: true }),
-          cell(item.crated ? "crated" : "loose"));
-        if (hasUnits) cells.push(cell("units" in item ? String(item.units) : "", { number: true }));
-        if (hasNames) cells.push(cell(item.category || ""));
-        return cells;
-      }));
-    const rows = Array.from(table.tBodies[0].rows, (row, position) =>
-      ({ row, item: s.items[position] }));
-    for (const entry of rows) entry.row.hidden = !matches(entry.item, currentQuery);
-    itemRows.set(index, rows);
-    return table;
+    const columns = itemColumns();
+    let order = Array.from(s.items, (item, position) => position); // sorted positions
+    let shown = order; // the sorted positions that the search lets through
+    const table = element("table", { class: "sortable", id: "items-" + index },
+      element("caption", {}, "Items of " + title(s)));
+    const header = element("thead", {}, headerRow(columns, (column) => table.sortBy(column)));
+    const body = element("tbody");
+    table.append(header, body);
+    const box = element("div", { class: "item-scroll", tabindex: "0", role: "region",
+      "aria-label": plural(s.items.length, "item") + " of " + title(s) }, table);
+    let rowHeight = 0;
+
+    const spacer = (height) => {
+      const row = element("tr", { class: "spacer", "aria-hidden": "true" },
+        element("td", { colspan: columns.length }));
+      row.style.height = height + "px";
+      return row;
+    };
+
+    function render() {
+      const height = rowHeight || 30;
+      const first = Math.max(0, Math.floor(box.scrollTop / height) - extraRows);
+      const last = Math.min(shown.length,
+        Math.ceil((box.scrollTop + (box.clientHeight || 600)) / height) + extraRows);
+      const rows = [];
+      for (let at = first; at < last; ++at) {
+        const item = s.items[shown[at]];
+        rows.push(element("tr", { "data-item": shown[at], class: at % 2 ? "stripe" : null }, ...columns.map((column) => column.cell(item))));
+      }
+      body.replaceChildren(spacer(first * height), ...rows, spacer((shown.length - last) * height));
+      if (!rowHeight && rows.length && rows[0].offsetHeight) {
+        rowHeight = rows[0].offsetHeight;
+        render();
+      }
+    }
+
+    let frame = 0;
+    box.addEventListener("scroll", () => {
+      if (!frame) frame = requestAnimationFrame(() => { frame = 0; render(); });
+    });
+
+    table.sortBy = (column, direction) => {
+      const sign = markSorted(header, column, direction) === "ascending" ? 1 : -1;
+      const keys = s.items.map(columns[column].key);
+      // Texts are compared once per distinct text (a table has few), and then by their rank.
+      if (typeof keys[0] !== "number") {
+        const distinct = [...new Set(keys)].sort(collator.compare);
+        const rank = new Map(distinct.map((text, at) => [text, at]));
+        for (let at = 0; at < keys.length; ++at) keys[at] = rank.get(keys[at]);
+      }
+      order = Array.from(s.items, (item, position) => position)
+        .sort((a, b) => sign * (keys[a] - keys[b]) || a - b);
+      filter();
+      render();
+    };
+
+    function filter() {
+      const matching = itemMatches && itemMatches.get(index);
+      if (!matching || matching.length === s.items.length) {
+        shown = order;
+      } else {
+        const wanted = new Uint8Array(s.items.length);
+        for (const position of matching) wanted[position] = 1;
+        shown = order.filter((position) => wanted[position]);
+      }
+    }
+
+    itemTables.set(index, { show: () => { filter(); render(); } });
+    filter();
+    applyPendingSort(table, columns.length);
+    return { box, render };
   }
 
+  // Builds a part of the page when its element comes within 1500 px of the window.
+  const builders = new Map(); // element -> function building its part
   const nearWindow = new IntersectionObserver((entries) => {
     for (const entry of entries) {
       if (!entry.isIntersecting) continue;
       nearWindow.unobserve(entry.target);
-      const index = Number(entry.target.dataset.index);
-      entry.target.querySelector(".pending").replaceWith(itemTable(index));
+      builders.get(entry.target)();
+      builders.delete(entry.target);
     }
   }, { rootMargin: "1500px 0px" });
+
+  function whenNear(target, build) {
+    builders.set(target, build);
+    nearWindow.observe(target);
+  }
 
   function buildStockpiles() {
     const section = document.getElementById("stockpiles");
     stockpiles.forEach((s, index) => {
+      const heading = element("h3", {}, title(s));
+      if (s.hex !== undefined && regionByCode.has(s.hex)) {
+        heading.append(" ", element("small", { class: "code-name" }, s.hex));
+      }
       const article = element("article",
-        { class: "stockpile", id: "stockpile-" + index, "data-index": index },
-        element("h3", {}, title(s)));
+        { class: "stockpile", id: "stockpile-" + index, "data-index": index }, heading);
       const facts = [s.faction];
       if (s.coords) facts.push("at " + s.coords.x + ", " + s.coords.y);
-      facts.push("updated " + (s.timestamp || "unknown") + " (age " + age(index) + ")");
-      article.append(element("p", { class: "muted" }, facts.join(" · ")));
+      facts.push("updated " + (s.timestamp || "unknown") + " (age ");
+      article.append(element("p", { class: "muted" }, facts.join(" · "),
+        tracked(document.createTextNode(""), index, showAge), ") ",
+        tracked(element("span"), index, showMark)));
       if (s.tech) {
         article.append(element("p", {}, "Tech: " + Object.entries(s.tech)
           .map(([name, level]) => name + " " + level).join(", ")));
@@ -361,7 +626,11 @@
         article.append(element("p", { class: "muted" }, "No items."));
       } else {
         article.append(element("p", { class: "muted pending" }, plural(s.items.length, "item")));
-        nearWindow.observe(article);
+        whenNear(article, () => {
+          const { box, render } = itemTable(index);
+          article.querySelector(".pending").replaceWith(box);
+          render();
+        });
       }
       stockpileSections.push(article);
       section.append(article);
@@ -370,10 +639,20 @@
 
   // --- Search -----------------------------------------------------------------------------
 
-  // Every item matches the empty query.
-  function matches(item, query) {
-    return item.code.toLowerCase().includes(query) ||
-      (item.name !== undefined && item.name.toLowerCase().includes(query));
+  // Whether an item's code or name holds the lower-case query. An item's name is the
+  // catalogue's name of its code, so the answer is kept per code: a save has few codes and
+  // may have a million items.
+  function matcher(query) {
+    const answers = new Map();
+    return (item) => {
+      let answer = answers.get(item.code);
+      if (answer === undefined) {
+        answer = item.code.toLowerCase().includes(query) ||
+          (item.name !== undefined && item.name.toLowerCase().includes(query));
+        answers.set(item.code, answer);
+      }
+      return answer;
+    };
   }
 
   // The search lists at most this many items, the largest quantities first; its totals count
@@ -382,33 +661,33 @@
 
   function search(text) {
     const query = text.trim().toLowerCase();
-    currentQuery = query;
     const status = document.getElementById("search-status");
     const results = document.getElementById("search-results");
     results.replaceChildren();
-    for (const rows of itemRows.values()) {
-      for (const entry of rows) entry.row.hidden = !matches(entry.item, query);
-    }
     if (query === "") {
+      itemMatches = null;
+      for (const table of itemTables.values()) table.show();
       for (const article of stockpileSections) article.hidden = false;
       for (const entry of hexRows) entry.row.hidden = false;
       for (const entry of hexPins) entry.pin.classList.remove("dimmed");
-      for (const hexSection of document.querySelectorAll(".hex")) hexSection.hidden = false;
+      for (const entry of hexSections) entry.section.hidden = false;
       status.textContent = "";
       results.hidden = true;
       return;
     }
-    const holding = new Set();
-    const found = [];
+    itemMatches = new Map();
+    let count = 0;
     let loose = 0;
     let crated = 0;
     let units = 0;
     let unitsKnown = true;
+    const matches = matcher(query);
     stockpiles.forEach((s, index) => {
-      for (const item of s.items) {
-        if (!matches(item, query)) continue;
-        found.push({ item, index });
-        holding.add(index);
+      let matching = null;
+      for (let position = 0; position < s.items.length; ++position) {
+        const item = s.items[position];
+        if (!matches(item)) continue;
+        (matching || (matching = [])).push(position);
         if (item.crated) {
           crated += item.quantity;
           if ("units" in item) units += item.units;
@@ -418,42 +697,72 @@
           units += item.quantity;
         }
       }
+      if (matching) {
+        itemMatches.set(index, matching);
+        count += matching.length;
+      }
     });
-    stockpileSections.forEach((article, index) => { article.hidden = !holding.has(index); });
-    const visibleHexes = new Set();
-    for (const entry of hexRows) {
-      entry.row.hidden = !holding.has(entry.index);
-      if (!entry.row.hidden) visibleHexes.add(entry.section);
+    for (const table of itemTables.values()) table.show();
+    stockpileSections.forEach((article, index) => { article.hidden = !itemMatches.has(index); });
+    for (const entry of hexRows) entry.row.hidden = !itemMatches.has(entry.index);
+    for (const entry of hexSections) {
+      entry.section.hidden = !entry.indices.some((index) => itemMatches.has(index));
     }
-    for (const hexSection of document.querySelectorAll(".hex")) {
-      hexSection.hidden = !visibleHexes.has(hexSection);
-    }
-    for (const entry of hexPins) entry.pin.classList.toggle("dimmed", !holding.has(entry.index));
+    for (const entry of hexPins) entry.pin.classList.toggle("dimmed", !itemMatches.has(entry.index));
 
-    let summary = plural(found.length, "matching item") +
-      " in " + plural(holding.size, "stockpile") + ": total " + loose + " loose and " + crated +
+    let summary = plural(count, "matching item") +
+      " in " + plural(itemMatches.size, "stockpile") + ": total " + loose + " loose and " + crated +
       " crated";
-    if (hasUnits && unitsKnown && found.length) summary += " (" + units + " units)";
+    if (hasUnits && unitsKnown && count) summary += " (" + units + " units)";
     status.textContent = summary + ".";
 
-    if (found.length) {
-      const listed = found.length > resultLimit ?
-        found.slice().sort((a, b) => b.item.quantity - a.item.quantity).slice(0, resultLimit) : found;
+    if (count) {
+      const listed = largestMatches(count);
       const columns = [{ label: "Stockpile" }, { label: "Hex" }];
       if (hasNames) columns.push({ label: "Name" });
       columns.push({ label: "Code" }, { label: "Quantity", number: true }, { label: "Packed" });
-      const caption = "Where the matching items are" + (listed.length < found.length ?
+      const caption = "Where the matching items are" + (listed.length < count ?
         " (the " + listed.length + " largest quantities)" : "");
-      results.append(sortableTable("search-table", caption, columns, listed.map((entry) => {
-        const cells = [cell(stockpileLink(entry.index)), cell(stockpiles[entry.index].hex || "")];
-        if (hasNames) cells.push(cell(entry.item.name || ""));
-        cells.push(cell(element("code", {}, entry.item.code)),
-          cell(String(entry.item.quantity), { number: true }),
-          cell(entry.item.crated ? "crated" : "loose"));
+      results.append(sortableTable("search-table", caption, columns, listed.map(([index, item]) => {
+        const hex = stockpiles[index].hex;
+        const cells = [cell(stockpileLink(index)),
+          cell(hex === undefined ? "" : regionLabel(hex), { sortValue: hex === undefined ? "" : regionName(hex) })];
+        if (hasNames) cells.push(cell(item.name || ""));
+        cells.push(cell(element("code", {}, item.code)),
+          cell(String(item.quantity), { number: true }),
+          cell(item.crated ? "crated" : "loose"));
         return cells;
       })));
     }
     results.hidden = false;
+  }
+
+  // [stockpile index, item] of the `count` matches, in the stockpiles' order; only the
+  // `resultLimit` largest quantities where there are more.
+  function largestMatches(count) {
+    let least = -Infinity;
+    let equalsAllowed = resultLimit;
+    if (count > resultLimit) {
+      const quantities = new Float64Array(count);
+      let at = 0;
+      for (const [index, positions] of itemMatches) {
+        const items = stockpiles[index].items;
+        for (const position of positions) quantities[at++] = items[position].quantity;
+      }
+      quantities.sort();
+      least = quantities[count - resultLimit];
+      equalsAllowed = resultLimit - quantities.filter((q) => q > least).length;
+    }
+    const listed = [];
+    for (const [index, positions] of itemMatches) {
+      for (const position of positions) {
+        const item = stockpiles[index].items[position];
+        if (item.quantity > least || (item.quantity === least && equalsAllowed-- > 0)) {
+          listed.push([index, item]);
+        }
+      }
+    }
+    return listed;
   }
 
   // --- Reloading a page that `stockrill watch` keeps rewriting ----------------------------
@@ -491,7 +800,7 @@
     for (const [id, column, order] of state.sorted) {
       const table = document.getElementById(id);
       if (!table) pendingSorts.set(id, [column, order]);
-      else if (column < table.tHead.rows[0].cells.length) sortTable(table, column, order);
+      else if (column < table.tHead.rows[0].cells.length) table.sortBy(column, order);
     }
     const searchBox = document.getElementById("search");
     searchBox.value = state.search;
@@ -514,6 +823,7 @@
   // --- Start ------------------------------------------------------------------------------
 
   buildOverview();
+  buildMap();
   buildSummary();
   buildHexes();
   buildStockpiles();
@@ -531,5 +841,8 @@
   });
 
   restoreState();
-  scheduleReload();
+  // Ages go on counting while the page is open.
+  window.setInterval(() => {
+    for (const display of ageDisplays) display.show(display.node, display.index);
+  }, 30000);
 })();
