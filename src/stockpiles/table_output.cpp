@@ -1,5 +1,6 @@
 #include "stockpiles/table_output.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -11,7 +12,8 @@ void header(TableWriter& table, std::initializer_list<std::string_view> columns)
   for (const std::string_view column : columns) table.text(column);
 }
 
-void optional_text(TableWriter& table, const std::optional<std::string>& value) {
+template <typename Text>
+void optional_text(TableWriter& table, const Text& value) {
   if (value) {
     table.text(*value);
   } else {
@@ -76,13 +78,20 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
                  "quantity", "crated"});
   // "name" is taken by the stockpile's name.
   if (catalog != nullptr) header(table, {"item_name", "category", "units"});
+  const bool sources = std::ranges::any_of(
+      stockpiles, [](const Stockpile& stockpile) { return stockpile.source != nullptr; });
+  if (sources) header(table, {"source"});
   table.end_row();
   const int empty_item_fields = stockpile_item_columns + (catalog != nullptr ? catalog_columns : 0);
+  const auto end_row = [&table, sources](const Stockpile& stockpile) {
+    if (sources) optional_text(table, stockpile.source);
+    table.end_row();
+  };
   for (const Stockpile& stockpile : stockpiles) {
     if (stockpile.items.empty()) {
       stockpile_fields(table, stockpile);
       empty_fields(table, empty_item_fields);
-      table.end_row();
+      end_row(stockpile);
     }
     for (const StockpileItem& item : stockpile.items) {
       stockpile_fields(table, stockpile);
@@ -93,7 +102,7 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
         const CatalogEntry* entry = catalog->find(item.code);
         catalog_fields(table, entry, crate_units(item, entry));
       }
-      table.end_row();
+      end_row(stockpile);
     }
   }
   return out;

@@ -14,8 +14,9 @@
 namespace stockrill {
 
 // Columns name, type, faction, hex, x, y, is_reserve, timestamp, code, quantity, crated, and with
-// a catalogue item_name, category, units (for crated items: quantity times the crate size). A
-// stockpile without items has one row with empty item columns, so that it shows in the sheet.
+// a catalogue item_name, category, units (for crated items: quantity times the crate size), and
+// source when the records carry their saves (merged from several). A stockpile without items has
+// one row with empty item columns, so that it shows in the sheet.
 std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
                                   const Catalog* catalog);
 
