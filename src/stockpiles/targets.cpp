@@ -81,7 +81,6 @@ TargetScope read_scope(JsonReader& json) {
 
 TargetMembers read_target_members(JsonReader& json) {
   TargetMembers target;
-  json.begin_object();
   while (const std::optional<std::string> member = json.next_member()) {
     const auto text = [&member](JsonReader& reader) { return read_string_member(reader, *member); };
     const auto amount = [&member](JsonReader& reader) { return read_amount(reader, *member); };
