@@ -82,6 +82,10 @@ std::optional<Timestamp> read_rfc3339(std::string_view text) {
 
 }  // namespace
 
+Timestamp clock_now() {
+  return Timestamp{std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+}
+
 std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text) {
   std::optional<Timestamp> timestamp = read_rfc3339(text);
   if (!timestamp) {

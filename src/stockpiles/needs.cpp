@@ -1,6 +1,7 @@
 #include "stockpiles/needs.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <unordered_map>
@@ -153,6 +154,12 @@ Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& tar
   }
   std::ranges::stable_sort(needs.needs, {}, rank);
   return needs;
+}
+
+std::optional<std::chrono::seconds> stale_after_from_hours(double hours) {
+  // Written so that NaN fails too.
+  if (!(hours >= 0.0 && hours <= max_stale_after_hours)) return std::nullopt;
+  return std::chrono::seconds{std::llround(hours * 3600.0)};
 }
 
 bool any_short(const Needs& needs) {

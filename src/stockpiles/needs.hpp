@@ -77,6 +77,14 @@ struct Needs {
 Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& targets,
                     const Catalog* catalog, Timestamp now, std::chrono::seconds stale_after);
 
+// The default threshold of staleness, and the largest accepted (over a century).
+inline constexpr double default_stale_after_hours = 48.0;
+inline constexpr double max_stale_after_hours = 1e6;
+
+// A threshold given in hours (a fraction allowed), to the nearest second; absent when `hours` is
+// not a number from 0 to `max_stale_after_hours`.
+std::optional<std::chrono::seconds> stale_after_from_hours(double hours);
+
 // True when any target is short, for a command's failure status.
 bool any_short(const Needs& needs);
 

@@ -131,7 +131,7 @@ std::vector<Stockpile> merge_readings(std::span<const SaveReading> readings, boo
 
 SaveSet read_saves(std::span<const fs::path> paths) {
   SavePaths expanded = expand_save_paths(paths);
-  SaveSet set{.warnings = std::move(expanded.warnings)};
+  SaveSet set{.warnings = std::move(expanded.warnings), .several = expanded.several};
   std::vector<SaveReading> readings;
   for (const fs::path& save : expanded.saves) {
     SaveFindings findings;

@@ -67,6 +67,8 @@ struct SaveSet {
   // the order of the paths. The message of a save is the error that `parse_file` gives.
   std::vector<SaveWarning> warnings{};
   std::size_t saves_read = 0;
+  // As `SavePaths::several`: the paths were more than one, or a directory.
+  bool several = false;
   // True when any save that was read holds a list of pinned map items.
   bool holds_map_item_lists = false;
 };
