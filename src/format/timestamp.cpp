@@ -72,11 +72,11 @@ std::optional<Timestamp> read_rfc3339(std::string_view text) {
     if (sign == '-') offset = -offset;
   }
   if (!fields.at_end()) return std::nullopt;
-  const year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+  const year_month_day date{std::chrono::year{*year},
+                            std::chrono::month{static_cast<unsigned>(*month)},
                             std::chrono::day{static_cast<unsigned>(*day)}};
   if (!date.ok()) return std::nullopt;
-  const sys_seconds local =
-      sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
+  const sys_seconds local = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
   return Timestamp{local - offset, nanoseconds};
 }
 

@@ -29,8 +29,8 @@
 #include "stockpiles/needs_json.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/save_set.hpp"
-#include "stockpiles/targets.hpp"
 #include "stockpiles/stockpile_json.hpp"
+#include "stockpiles/targets.hpp"
 
 namespace stockrill {
 namespace {
@@ -366,11 +366,11 @@ PyObject* parse_save_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
 
 // The filters of parse_saves and needs, bound by keyword after their own arguments.
 bool convert_filters(PyObject* kwargs, const char* function, Selection& out) {
-  static const char* const names[] = {"public", "reserves", "hex", "stockpile_type", "faction",
-                                      "with_items"};
+  static const char* const names[] = {"public",         "reserves", "hex",
+                                      "stockpile_type", "faction",  "with_items"};
   BoundArguments bound;
-  PyObject** slots[] = {&bound.public_, &bound.reserves,      &bound.hex,
-                        &bound.stockpile_type, &bound.faction, &bound.with_items};
+  PyObject** slots[] = {&bound.public_,        &bound.reserves, &bound.hex,
+                        &bound.stockpile_type, &bound.faction,  &bound.with_items};
   for (std::size_t i = 0; i < std::size(names); ++i) {
     if (kwargs != nullptr) *slots[i] = PyDict_GetItemString(kwargs, names[i]);
   }
@@ -406,15 +406,15 @@ PyObject* parse_saves(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
     PyObject* paths_object = nullptr;
     PyObject* ignored[6] = {};
-    char* keywords[] = {const_cast<char*>("paths"),      const_cast<char*>("public"),
-                        const_cast<char*>("reserves"),   const_cast<char*>("hex"),
+    char* keywords[] = {const_cast<char*>("paths"),          const_cast<char*>("public"),
+                        const_cast<char*>("reserves"),       const_cast<char*>("hex"),
                         const_cast<char*>("stockpile_type"), const_cast<char*>("faction"),
-                        const_cast<char*>("with_items"), nullptr};
+                        const_cast<char*>("with_items"),     nullptr};
     std::vector<std::filesystem::path> paths;
     Selection selection;
     if (PyArg_ParseTupleAndKeywords(args, kwargs, "O|$OOOOOO:parse_saves", keywords, &paths_object,
-                                    &ignored[0], &ignored[1], &ignored[2], &ignored[3],
-                                    &ignored[4], &ignored[5]) == 0 ||
+                                    &ignored[0], &ignored[1], &ignored[2], &ignored[3], &ignored[4],
+                                    &ignored[5]) == 0 ||
         !convert_paths(paths_object, "parse_saves", paths) ||
         !convert_filters(kwargs, "parse_saves", selection)) {
       return nullptr;
@@ -463,8 +463,8 @@ bool convert_needs_options(PyObject* targets, PyObject* catalog, PyObject* now,
   }
   const std::optional<std::chrono::seconds> threshold = stale_after_from_hours(hours);
   if (!threshold) {
-    return raise(PyExc_ValueError, "needs() argument 'stale_after' must be from 0 to 1000000 hours") !=
-           nullptr;
+    return raise(PyExc_ValueError,
+                 "needs() argument 'stale_after' must be from 0 to 1000000 hours") != nullptr;
   }
   out.stale_after = *threshold;
   return true;
@@ -478,12 +478,12 @@ PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* now_object = nullptr;
     PyObject* stale_after_object = nullptr;
     PyObject* ignored[6] = {};
-    char* keywords[] = {const_cast<char*>("paths"),       const_cast<char*>("targets_path"),
-                        const_cast<char*>("catalog"),     const_cast<char*>("now"),
-                        const_cast<char*>("stale_after"), const_cast<char*>("public"),
-                        const_cast<char*>("reserves"),    const_cast<char*>("hex"),
+    char* keywords[] = {const_cast<char*>("paths"),          const_cast<char*>("targets_path"),
+                        const_cast<char*>("catalog"),        const_cast<char*>("now"),
+                        const_cast<char*>("stale_after"),    const_cast<char*>("public"),
+                        const_cast<char*>("reserves"),       const_cast<char*>("hex"),
                         const_cast<char*>("stockpile_type"), const_cast<char*>("faction"),
-                        const_cast<char*>("with_items"),  nullptr};
+                        const_cast<char*>("with_items"),     nullptr};
     std::vector<std::filesystem::path> paths;
     NeedsOptions options;
     Selection selection;
@@ -516,9 +516,9 @@ PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
     if (!set) return nullptr;
     const std::vector<Stockpile> kept =
         apply_filters(std::move(set->stockpiles), selection.filters, selection.with_items);
-    return json_loads(write_needs(
-        compute_needs(kept, *targets, items, options.now, options.stale_after), JsonStyle::Compact,
-        items));
+    return json_loads(
+        write_needs(compute_needs(kept, *targets, items, options.now, options.stale_after),
+                    JsonStyle::Compact, items));
   });
 }
 
@@ -551,8 +551,8 @@ PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* argv_object = nullptr;
     std::vector<std::string> argv;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:cli_main", keywords, &argv_object) ||
-        !convert_str_sequence(argv_object, "cli_main", "argv", argv) || !flush_python_stream("stdout") ||
-        !flush_python_stream("stderr")) {
+        !convert_str_sequence(argv_object, "cli_main", "argv", argv) ||
+        !flush_python_stream("stdout") || !flush_python_stream("stderr")) {
       return nullptr;
     }
     int status = 0;
@@ -611,7 +611,8 @@ constexpr const char* parse_saves_doc =
     "a save that cannot be read is left out with a RuntimeWarning.\n"
     "\n"
     "Args:\n"
-    "    paths: Paths of .sav files and of directories standing for the .sav files inside\n" STOCKRILL_FILTER_ARGS_DOC;
+    "    paths: Paths of .sav files and of directories standing for the .sav files "
+    "inside\n" STOCKRILL_FILTER_ARGS_DOC;
 
 constexpr const char* needs_doc =
     "needs(paths, targets_path, *, catalog=None, now=None, stale_after=48, public=False, "

@@ -65,7 +65,8 @@ std::map<std::string, CatalogEntry, std::less<>> read_entries(JsonReader& json) 
                                                                   entry.quantity_per_crate})
                            .second;
     if (!added) {
-      JsonReader::fail_at(entry.code_at, "the code " + quoted_name(*entry.code) + " is listed twice");
+      JsonReader::fail_at(entry.code_at,
+                          "the code " + quoted_name(*entry.code) + " is listed twice");
     }
   }
   json.end_of_text();

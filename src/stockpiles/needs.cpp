@@ -129,9 +129,11 @@ Need measure(const Target& target, std::vector<NeedPlace> places, const CatalogE
 std::pair<NeedStatus, double> rank(const Need& need) {
   switch (need.status) {
     case NeedStatus::Short:
-      return {need.status, -static_cast<double>(need.shortfall) / static_cast<double>(need.target.min)};
+      return {need.status,
+              -static_cast<double>(need.shortfall) / static_cast<double>(need.target.min)};
     case NeedStatus::Surplus:
-      return {need.status, -static_cast<double>(need.surplus) / static_cast<double>(*need.target.max)};
+      return {need.status,
+              -static_cast<double>(need.surplus) / static_cast<double>(*need.target.max)};
     case NeedStatus::Met:
       break;
   }
@@ -148,8 +150,7 @@ Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& tar
   for (const Target& target : targets.targets) {
     const CatalogEntry* entry = catalog != nullptr ? catalog->find(target.code) : nullptr;
     needs.needs.push_back(measure(
-        target,
-        places_of(target, stockpiles, entries_for(index, target), entry, now, stale_after),
+        target, places_of(target, stockpiles, entries_for(index, target), entry, now, stale_after),
         entry));
   }
   std::ranges::stable_sort(needs.needs, {}, rank);
@@ -163,8 +164,8 @@ std::optional<std::chrono::seconds> stale_after_from_hours(double hours) {
 }
 
 bool any_short(const Needs& needs) {
-  return std::ranges::any_of(
-      needs.needs, [](const Need& need) { return need.status == NeedStatus::Short; });
+  return std::ranges::any_of(needs.needs,
+                             [](const Need& need) { return need.status == NeedStatus::Short; });
 }
 
 }  // namespace stockrill

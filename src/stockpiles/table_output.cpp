@@ -204,9 +204,9 @@ std::string write_needs_table(const Needs& needs, TableFormat format, const Cata
   header(table, {"unit", "min", "max", "scope_faction", "scope_hex", "scope_type", "scope_reserve",
                  "status", "shortfall", "surplus", "held", "stale", "loose", "crated"});
   if (catalog != nullptr) header(table, {"units"});
-  header(table, {"stockpile_name", "stockpile_type", "stockpile_faction", "stockpile_hex",
-                 "is_reserve", "timestamp", "stockpile_stale", "stockpile_held", "stockpile_loose",
-                 "stockpile_crated"});
+  header(table,
+         {"stockpile_name", "stockpile_type", "stockpile_faction", "stockpile_hex", "is_reserve",
+          "timestamp", "stockpile_stale", "stockpile_held", "stockpile_loose", "stockpile_crated"});
   if (catalog != nullptr) header(table, {"stockpile_units"});
   const bool sources = std::ranges::any_of(needs.needs, [](const Need& need) {
     return std::ranges::any_of(need.places,

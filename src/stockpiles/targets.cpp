@@ -130,7 +130,8 @@ class ItemNames {
                                                 " is not an item code (letters, digits and '_')");
       }
     } else if (catalog_->find(*target.code) == nullptr) {
-      JsonReader::fail_at(target.item_at, "the code " + quoted_name(*target.code) + " is not in the catalog");
+      JsonReader::fail_at(target.item_at,
+                          "the code " + quoted_name(*target.code) + " is not in the catalog");
     }
     return *target.code;
   }
@@ -151,14 +152,16 @@ class ItemNames {
       for (const auto& [code, entry] : catalog_->entries()) by_name_.emplace(entry.name, code);
     }
     const auto [first, last] = by_name_.equal_range(name);
-    if (first == last) JsonReader::fail_at(at, "no item named " + quoted_name(name) + " in the catalog");
+    if (first == last)
+      JsonReader::fail_at(at, "no item named " + quoted_name(name) + " in the catalog");
     if (std::next(first) != last) {
       std::string codes;
       for (auto it = first; it != last; ++it) {
         if (it != first) codes += ", ";
         codes += it->second;
       }
-      JsonReader::fail_at(at, "the name " + quoted_name(name) + " is given to several codes: " + codes);
+      JsonReader::fail_at(at,
+                          "the name " + quoted_name(name) + " is given to several codes: " + codes);
     }
     return std::string(first->second);
   }
@@ -201,7 +204,8 @@ std::vector<Target> read_target_list(JsonReader& json, const Catalog* catalog) {
       return other.code == target.code && other.scope == target.scope;
     });
     if (repeated) {
-      JsonReader::fail_at(at, "a second target for " + quoted_name(target.code) + " in the same scope");
+      JsonReader::fail_at(at,
+                          "a second target for " + quoted_name(target.code) + " in the same scope");
     }
     targets.push_back(std::move(target));
   }

@@ -50,14 +50,13 @@ Target target(std::string code, TargetUnit unit, std::int64_t min, std::optional
 
 // One line per need: what it counts, its figures, and its places as "name:held" ("*" if stale).
 std::string summary(const Need& need) {
-  std::string line = need.target.code + " " +
-                     std::string(need_status_names[static_cast<std::size_t>(need.status)]) +
-                     " short " + std::to_string(need.shortfall) + " surplus " +
-                     std::to_string(need.surplus) + " held " + std::to_string(need.counted) +
-                     " stale " + std::to_string(need.stale) + " loose " +
-                     std::to_string(need.held.loose) + " crated " +
-                     std::to_string(need.held.crated) + " units " +
-                     (need.units ? std::to_string(*need.units) : "-") + " in";
+  std::string line =
+      need.target.code + " " +
+      std::string(need_status_names[static_cast<std::size_t>(need.status)]) + " short " +
+      std::to_string(need.shortfall) + " surplus " + std::to_string(need.surplus) + " held " +
+      std::to_string(need.counted) + " stale " + std::to_string(need.stale) + " loose " +
+      std::to_string(need.held.loose) + " crated " + std::to_string(need.held.crated) + " units " +
+      (need.units ? std::to_string(*need.units) : "-") + " in";
   for (const NeedPlace& place : need.places) {
     line += " " + place.map_item->type + "/" + place.name + ":" + std::to_string(place.counted) +
             (place.stale ? "*" : "");
@@ -79,24 +78,26 @@ TEST(ComputeNeeds, HandComputedFiguresInOrder) {
   const Needs needs = compute_needs(records(), targets, &items, now, hours(48));
   std::vector<std::string> lines;
   for (const Need& need : needs.needs) lines.push_back(summary(need));
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{
-                // 10 short of 60 (a sixth) before 10 short of 100 (a tenth).
-                "RifleAmmo short short 10 surplus 0 held 50 stale 0 loose 50 crated 50 units 2050 in "
-                "Seaport/:30 Seaport/Front:20",
-                "RifleAmmo short short 10 surplus 0 held 90 stale 40 loose 50 crated 90 units 3650 in "
-                "Depot/:40* Seaport/:30 Seaport/Front:20",
-                // 300 over 200 (1.5) before 50 over 2000: 50 loose and 50 crates of 40 make 2050 units, the
-                // public seaport 50 + 30 x 40 = 1250 of them.
-                "Cloth surplus short 0 surplus 300 held 500 stale 500 loose 500 crated 0 units 500 in "
-                "Depot/:500*",
-                "RifleAmmo surplus short 0 surplus 50 held 2050 stale 0 loose 50 crated 50 units 2050 "
-                "in Seaport/:1250 Seaport/Front:800",
-                "Bandages met short 0 surplus 0 held 7 stale 7 loose 7 crated 0 units - in Keep/:7*",
-                "RifleAmmo met short 0 surplus 0 held 20 stale 0 loose 0 crated 20 units 800 in "
-                "Seaport/Front:20",
-                "Cloth met short 0 surplus 0 held 0 stale 0 loose 0 crated 0 units 0 in",
-            }));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          // 10 short of 60 (a sixth) before 10 short of 100 (a tenth).
+          "RifleAmmo short short 10 surplus 0 held 50 stale 0 loose 50 crated 50 units 2050 in "
+          "Seaport/:30 Seaport/Front:20",
+          "RifleAmmo short short 10 surplus 0 held 90 stale 40 loose 50 crated 90 units 3650 in "
+          "Depot/:40* Seaport/:30 Seaport/Front:20",
+          // 300 over 200 (1.5) before 50 over 2000: 50 loose and 50 crates of 40 make 2050 units,
+          // the
+          // public seaport 50 + 30 x 40 = 1250 of them.
+          "Cloth surplus short 0 surplus 300 held 500 stale 500 loose 500 crated 0 units 500 in "
+          "Depot/:500*",
+          "RifleAmmo surplus short 0 surplus 50 held 2050 stale 0 loose 50 crated 50 units 2050 "
+          "in Seaport/:1250 Seaport/Front:800",
+          "Bandages met short 0 surplus 0 held 7 stale 7 loose 7 crated 0 units - in Keep/:7*",
+          "RifleAmmo met short 0 surplus 0 held 20 stale 0 loose 0 crated 20 units 800 in "
+          "Seaport/Front:20",
+          "Cloth met short 0 surplus 0 held 0 stale 0 loose 0 crated 0 units 0 in",
+      }));
   EXPECT_TRUE(any_short(needs));
 }
 
@@ -136,9 +137,10 @@ TEST(WriteNeeds, TheDocument) {
       R"("is_reserve":true,"timestamp":"1970-01-12T11:00:00Z","stale":false,"held":20,"loose":0,)"
       R"("crated":20,"units":800,"source":"b,\"1\".sav"}]}]})");
   // Without a catalogue: no names, and no units where no crate size is known.
-  EXPECT_EQ(write_needs(Needs{.now = now, .stale_after = seconds(5400)}, JsonStyle::Pretty, nullptr),
-            "{\n  \"format\": 1,\n  \"now\": \"1970-01-12T13:46:40Z\",\n"
-            "  \"stale_after_hours\": 1.5,\n  \"targets\": []\n}");
+  EXPECT_EQ(
+      write_needs(Needs{.now = now, .stale_after = seconds(5400)}, JsonStyle::Pretty, nullptr),
+      "{\n  \"format\": 1,\n  \"now\": \"1970-01-12T13:46:40Z\",\n"
+      "  \"stale_after_hours\": 1.5,\n  \"targets\": []\n}");
 }
 
 TEST(WriteNeedsTable, OneRowPerTargetAndStockpile) {
@@ -151,7 +153,8 @@ TEST(WriteNeedsTable, OneRowPerTargetAndStockpile) {
       "stockpile_faction,stockpile_hex,is_reserve,timestamp,stockpile_stale,stockpile_held,"
       "stockpile_loose,stockpile_crated,stockpile_units,source\r\n"
       "Bandages,Bandages,Medical,items,9,,Colonial,,,,short,9,0,0,0,0,0,,,,,,,,,,,,,\r\n"
-      "RifleAmmo,7.62mm,Light Ammunition,crates,10,30,,H,,Front,met,0,0,20,0,0,20,800,Front,Seaport,"
+      "RifleAmmo,7.62mm,Light "
+      "Ammunition,crates,10,30,,H,,Front,met,0,0,20,0,0,20,800,Front,Seaport,"
       "Warden,H,true,1970-01-12T11:00:00Z,false,20,0,20,800,\"b,\"\"1\"\".sav\"\r\n");
   EXPECT_EQ(write_needs_table(needs, TableFormat::Tsv, nullptr),
             "code\tunit\tmin\tmax\tscope_faction\tscope_hex\tscope_type\tscope_reserve\tstatus\t"

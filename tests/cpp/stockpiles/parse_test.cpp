@@ -23,9 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
+using test::int_property;
 using test::kEngine;
 using test::list_array_property;
-using test::int_property;
 using test::seaport_save;
 using test::TempDir;
 

@@ -70,15 +70,16 @@ TEST(MergeReadings, TheNewestRecordOfEachKeyWins) {
         reading("c", {seaport("H", at(50), 3)})},
        {"H//2@b"}},
       {"two without a time stamp tie",
-       {reading("a", {seaport("H", std::nullopt, 1)}), reading("b", {seaport("H", std::nullopt, 2)})},
+       {reading("a", {seaport("H", std::nullopt, 1)}),
+        reading("b", {seaport("H", std::nullopt, 2)})},
        {"H//2@b"}},
       {"keys in the order they first appear",
        {reading("a", {seaport("X", at(1), 1), seaport("Y", at(1), 2)}),
         reading("b", {seaport("Z", at(9), 3), seaport("X", at(9), 4)})},
        {"X//4@b", "Y//2@a", "Z//3@b"}},
       {"the winner gives all its records of the key, together",
-       {reading("a", {seaport("H", at(1), 1, "R"), seaport("J", at(1), 2),
-                      seaport("H", at(1), 3, "R")}),
+       {reading("a",
+                {seaport("H", at(1), 1, "R"), seaport("J", at(1), 2), seaport("H", at(1), 3, "R")}),
         reading("b", {seaport("H", at(5), 4, "R")})},
        {"H/R/4@b", "J//2@a"}},
       {"public and reserve are different keys",
@@ -116,9 +117,10 @@ TEST(ExpandSavePaths, ADirectoryStandsForItsSavesInNameOrder) {
   const fs::path other = dir.file("other.bin", {});
   const std::vector<fs::path> paths = {other, dir.path(), dir.path() / "empty"};
   const SavePaths expanded = expand_save_paths(paths);
-  EXPECT_EQ(expanded.saves, (std::vector<fs::path>{other, dir.path() / "a.SAV", dir.path() / "b.sav"}));
-  EXPECT_EQ(expanded.warnings, (std::vector<SaveWarning>{
-                                   {(dir.path() / "empty").string(), "no .sav file in this directory"}}));
+  EXPECT_EQ(expanded.saves,
+            (std::vector<fs::path>{other, dir.path() / "a.SAV", dir.path() / "b.sav"}));
+  EXPECT_EQ(expanded.warnings, (std::vector<SaveWarning>{{(dir.path() / "empty").string(),
+                                                          "no .sav file in this directory"}}));
   EXPECT_TRUE(expanded.several);
 }
 
@@ -149,8 +151,7 @@ TEST(ReadSaves, ABadSaveAmongGoodOnesIsLeftOutWithAWarning) {
   EXPECT_EQ(set.warnings[0].path, cut.string());
   EXPECT_TRUE(set.warnings[0].message.starts_with("Failed to parse save file: at offset "))
       << set.warnings[0].message;
-  EXPECT_EQ(set.warnings[1].text(),
-            missing.string() + ": File not found: " + missing.string());
+  EXPECT_EQ(set.warnings[1].text(), missing.string() + ": File not found: " + missing.string());
 }
 
 TEST(ReadSaves, NoSaveReadIsForTheCallerToReport) {

@@ -23,17 +23,20 @@ std::string file(const std::string& targets) {
 
 TEST(ParseTargets, ReadsEveryPartOfATarget) {
   const Catalog items = catalog();
-  const auto targets = parse_targets(
-      file(R"({"code": "RifleAmmo", "min": 100, "max": 300, "unit": "units",
+  const auto targets =
+      parse_targets(file(R"({"code": "RifleAmmo", "min": 100, "max": 300, "unit": "units",
                 "scope": {"faction": "w", "hex": "DeadLandsHex", "type": "Seaport", "reserve": "Front"}},
                {"name": "Bandages", "min": 0, "unit": "items"},
                {"code": "RifleAmmo", "min": 5, "scope": {"faction": "Colonial"}})"),
-      &items);
+                    &items);
   ASSERT_TRUE(targets) << targets.error();
   EXPECT_EQ(targets->targets,
             (std::vector<Target>{
-                {"RifleAmmo", {Faction::Warden, "DeadLandsHex", "Seaport", "Front"},
-                 TargetUnit::Units, 100, 300},
+                {"RifleAmmo",
+                 {Faction::Warden, "DeadLandsHex", "Seaport", "Front"},
+                 TargetUnit::Units,
+                 100,
+                 300},
                 {"Bandages", {}, TargetUnit::Items, 0, std::nullopt},
                 {"RifleAmmo", {Faction::Colonial}, TargetUnit::Crates, 5, std::nullopt}}));
 }
@@ -72,7 +75,8 @@ TEST(ParseTargets, ErrorsNameTheLineAndColumn) {
       {file("{\"name\": \"Same\", \"min\": 1}"), true,
        "line 1 column 36: the name \"Same\" is given to several codes: SameA, SameB"},
       {file("{\"code\": \"Bandages\", \"min\": 1, \"unit\": \"units\"}"), true,
-       "line 1 column 66: \"units\" need the crate size of \"Bandages\" (\"QuantityPerCrate\" in the "
+       "line 1 column 66: \"units\" need the crate size of \"Bandages\" (\"QuantityPerCrate\" in "
+       "the "
        "catalog)"},
       {file("{\"code\": \"RifleAmmo\", \"min\": 1, \"unit\": \"units\"}"), false,
        "line 1 column 67: \"units\" need the crate size of \"RifleAmmo\" (\"QuantityPerCrate\" in "
@@ -108,7 +112,8 @@ TEST(ParseTargets, ErrorsNameTheLineAndColumn) {
 TEST(ParseTargets, BoundsTheNumberOfTargets) {
   std::string many;
   for (std::size_t i = 0; i <= max_targets; ++i) {
-    many += (i == 0 ? "" : ",") + std::string(R"({"code":"C)") + std::to_string(i) + R"(","min":1})";
+    many +=
+        (i == 0 ? "" : ",") + std::string(R"({"code":"C)") + std::to_string(i) + R"(","min":1})";
   }
   const auto targets = parse_targets(file(many), nullptr);
   ASSERT_FALSE(targets);
@@ -117,7 +122,8 @@ TEST(ParseTargets, BoundsTheNumberOfTargets) {
 
 TEST(TargetScope, SelectsByFactionHexTypeAndReserve) {
   const Stockpile public_port = record({.type = "Seaport", .hex = "H"});
-  const Stockpile reserve = record({.type = "Seaport", .hex = "H"}, {.name = "Front", .is_reserve = true});
+  const Stockpile reserve =
+      record({.type = "Seaport", .hex = "H"}, {.name = "Front", .is_reserve = true});
   const Stockpile elsewhere = record({.type = "Seaport", .faction = Faction::Colonial, .hex = "J"});
   const std::vector<Stockpile> all = {public_port, reserve, elsewhere};
   struct Case {

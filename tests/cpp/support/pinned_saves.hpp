@@ -59,17 +59,17 @@ inline std::vector<std::uint8_t> seaport_save(std::string_view hex = "TerminusHe
                                               std::int64_t unix_seconds = 0,
                                               std::string_view code = "Rifle",
                                               std::int32_t quantity = 3) {
-  const Bytes item =
-      nested_list(Bytes{}.raw(str_property("CodeName", code)).raw(int_property("Quantity", quantity)));
+  const Bytes item = nested_list(
+      Bytes{}.raw(str_property("CodeName", code)).raw(int_property("Quantity", quantity)));
   const Bytes info = nested_list(list_array_property("Items", "ItemInfo", {item}));
   const Bytes details = nested_list(struct_property("StockpileInfo", "StockpileInfo", info));
   const std::int64_t ticks = 621355968000000000 + unix_seconds * 10000000;
-  const Bytes seaport = nested_list(
-      Bytes{}
-          .raw(str_property("CodeName", "Seaport"))
-          .raw(str_property("MapId", "World::" + std::string(hex)))
-          .raw(struct_property("LastUpdated", "DateTime", Bytes{}.i64(ticks)))
-          .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
+  const Bytes seaport =
+      nested_list(Bytes{}
+                      .raw(str_property("CodeName", "Seaport"))
+                      .raw(str_property("MapId", "World::" + std::string(hex)))
+                      .raw(struct_property("LastUpdated", "DateTime", Bytes{}.i64(ticks)))
+                      .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
   return save(kEngine, list_array_property("PinnedMapToolTipsC", "MapItem", {seaport})).data();
 }
 
@@ -89,7 +89,8 @@ class TempDir {
     std::filesystem::remove_all(path_, ignored);
   }
 
-  std::filesystem::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+  std::filesystem::path file(const std::string& name,
+                             const std::vector<std::uint8_t>& bytes) const {
     std::filesystem::path path = path_ / name;
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
