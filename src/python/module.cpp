@@ -238,8 +238,8 @@ bool convert_paths(PyObject* value, const char* function, std::vector<std::files
   return true;
 }
 
-// The arguments of parse_save and parse_save_bytes as bound, before conversion; null for an
-// option that was left out.
+// The arguments of parse_save, parse_save_bytes, parse_saves and needs as bound, before conversion;
+// null for an option that was left out.
 struct BoundArguments {
   PyObject* source = nullptr;
   PyObject* public_ = nullptr;
@@ -364,19 +364,6 @@ PyObject* parse_save_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
-// The filters of parse_saves and needs, bound by keyword after their own arguments.
-bool convert_filters(PyObject* kwargs, const char* function, Selection& out) {
-  static const char* const names[] = {"public",         "reserves", "hex",
-                                      "stockpile_type", "faction",  "with_items"};
-  BoundArguments bound;
-  PyObject** slots[] = {&bound.public_,        &bound.reserves, &bound.hex,
-                        &bound.stockpile_type, &bound.faction,  &bound.with_items};
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    if (kwargs != nullptr) *slots[i] = PyDict_GetItemString(kwargs, names[i]);
-  }
-  return convert_selection(bound, function, out);
-}
-
 // Reads the saves of `paths`; a save that cannot be read among several is a RuntimeWarning. Null
 // with an exception set when nothing could be read (or a warning was made an error).
 std::optional<SaveSet> read_python_saves(const std::vector<std::filesystem::path>& paths) {
@@ -404,19 +391,12 @@ std::optional<SaveSet> read_python_saves(const std::vector<std::filesystem::path
 
 PyObject* parse_saves(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
-    PyObject* paths_object = nullptr;
-    PyObject* ignored[6] = {};
-    char* keywords[] = {const_cast<char*>("paths"),          const_cast<char*>("public"),
-                        const_cast<char*>("reserves"),       const_cast<char*>("hex"),
-                        const_cast<char*>("stockpile_type"), const_cast<char*>("faction"),
-                        const_cast<char*>("with_items"),     nullptr};
+    BoundArguments bound;
     std::vector<std::filesystem::path> paths;
     Selection selection;
-    if (PyArg_ParseTupleAndKeywords(args, kwargs, "O|$OOOOOO:parse_saves", keywords, &paths_object,
-                                    &ignored[0], &ignored[1], &ignored[2], &ignored[3], &ignored[4],
-                                    &ignored[5]) == 0 ||
-        !convert_paths(paths_object, "parse_saves", paths) ||
-        !convert_filters(kwargs, "parse_saves", selection)) {
+    if (!bind_arguments(args, kwargs, "O|$OOOOOO:parse_saves", "paths", bound) ||
+        !convert_paths(bound.source, "parse_saves", paths) ||
+        !convert_selection(bound, "parse_saves", selection)) {
       return nullptr;
     }
     std::optional<SaveSet> set = read_python_saves(paths);
@@ -472,12 +452,11 @@ bool convert_needs_options(PyObject* targets, PyObject* catalog, PyObject* now,
 
 PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
-    PyObject* paths_object = nullptr;
+    BoundArguments bound;
     PyObject* targets_object = nullptr;
     PyObject* catalog_object = nullptr;
     PyObject* now_object = nullptr;
     PyObject* stale_after_object = nullptr;
-    PyObject* ignored[6] = {};
     char* keywords[] = {const_cast<char*>("paths"),          const_cast<char*>("targets_path"),
                         const_cast<char*>("catalog"),        const_cast<char*>("now"),
                         const_cast<char*>("stale_after"),    const_cast<char*>("public"),
@@ -487,14 +466,14 @@ PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
     std::vector<std::filesystem::path> paths;
     NeedsOptions options;
     Selection selection;
-    if (PyArg_ParseTupleAndKeywords(args, kwargs, "OO|$OOOOOOOOO:needs", keywords, &paths_object,
-                                    &targets_object, &catalog_object, &now_object,
-                                    &stale_after_object, &ignored[0], &ignored[1], &ignored[2],
-                                    &ignored[3], &ignored[4], &ignored[5]) == 0 ||
-        !convert_paths(paths_object, "needs", paths) ||
+    if (PyArg_ParseTupleAndKeywords(
+            args, kwargs, "OO|$OOOOOOOOO:needs", keywords, &bound.source, &targets_object,
+            &catalog_object, &now_object, &stale_after_object, &bound.public_, &bound.reserves,
+            &bound.hex, &bound.stockpile_type, &bound.faction, &bound.with_items) == 0 ||
+        !convert_paths(bound.source, "needs", paths) ||
         !convert_needs_options(targets_object, catalog_object, now_object, stale_after_object,
                                options) ||
-        !convert_filters(kwargs, "needs", selection)) {
+        !convert_selection(bound, "needs", selection)) {
       return nullptr;
     }
     std::optional<Catalog> catalog;
