@@ -40,4 +40,3 @@ inline void check_json_error(std::string_view text, std::string_view error) {
   // Columns count characters; a line has no more of them than bytes.
   if (column > line_end - line_start + 1) std::abort();
 }
-

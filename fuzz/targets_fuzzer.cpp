@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            {"Cloth", {"Basic Materials", "Resources", 100}},
                                            {"Bandages", {"Bandages", "Medical", std::nullopt}}});
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const stockrill::Catalog* items : {&catalog, static_cast<const stockrill::Catalog*>(nullptr)}) {
+  for (const stockrill::Catalog* items :
+       {&catalog, static_cast<const stockrill::Catalog*>(nullptr)}) {
     const auto targets = stockrill::parse_targets(text, items);
     if (!targets) {
       check_json_error(text, targets.error());
