@@ -158,8 +158,7 @@ Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& tar
 }
 
 std::optional<std::chrono::seconds> stale_after_from_hours(double hours) {
-  // Written so that NaN fails too.
-  if (!(hours >= 0.0 && hours <= max_stale_after_hours)) return std::nullopt;
+  if (std::isnan(hours) || hours < 0.0 || hours > max_stale_after_hours) return std::nullopt;
   return std::chrono::seconds{std::llround(hours * 3600.0)};
 }
 

@@ -76,28 +76,21 @@ TEST(ComputeNeeds, HandComputedFiguresInOrder) {
       target("Cloth", TargetUnit::Crates, 0, std::nullopt, {.hex = "Nowhere"}),
   }};
   const Needs needs = compute_needs(records(), targets, &items, now, hours(48));
-  std::vector<std::string> lines;
-  for (const Need& need : needs.needs) lines.push_back(summary(need));
+  std::string lines;
+  for (const Need& need : needs.needs) lines += summary(need) + "\n";
+  // 10 short of 60 (a sixth) before 10 short of 100 (a tenth); 300 over 200 (1.5) before 50 over
+  // 2000. 50 loose and 50 crates of 40 make 2050 units, the public seaport's 50 + 30 x 40 = 1250
+  // of them.
   EXPECT_EQ(
       lines,
-      (std::vector<std::string>{
-          // 10 short of 60 (a sixth) before 10 short of 100 (a tenth).
-          "RifleAmmo short short 10 surplus 0 held 50 stale 0 loose 50 crated 50 units 2050 in "
-          "Seaport/:30 Seaport/Front:20",
-          "RifleAmmo short short 10 surplus 0 held 90 stale 40 loose 50 crated 90 units 3650 in "
-          "Depot/:40* Seaport/:30 Seaport/Front:20",
-          // 300 over 200 (1.5) before 50 over 2000: 50 loose and 50 crates of 40 make 2050 units,
-          // the
-          // public seaport 50 + 30 x 40 = 1250 of them.
-          "Cloth surplus short 0 surplus 300 held 500 stale 500 loose 500 crated 0 units 500 in "
-          "Depot/:500*",
-          "RifleAmmo surplus short 0 surplus 50 held 2050 stale 0 loose 50 crated 50 units 2050 "
-          "in Seaport/:1250 Seaport/Front:800",
-          "Bandages met short 0 surplus 0 held 7 stale 7 loose 7 crated 0 units - in Keep/:7*",
-          "RifleAmmo met short 0 surplus 0 held 20 stale 0 loose 0 crated 20 units 800 in "
-          "Seaport/Front:20",
-          "Cloth met short 0 surplus 0 held 0 stale 0 loose 0 crated 0 units 0 in",
-      }));
+      R"(RifleAmmo short short 10 surplus 0 held 50 stale 0 loose 50 crated 50 units 2050 in Seaport/:30 Seaport/Front:20
+RifleAmmo short short 10 surplus 0 held 90 stale 40 loose 50 crated 90 units 3650 in Depot/:40* Seaport/:30 Seaport/Front:20
+Cloth surplus short 0 surplus 300 held 500 stale 500 loose 500 crated 0 units 500 in Depot/:500*
+RifleAmmo surplus short 0 surplus 50 held 2050 stale 0 loose 50 crated 50 units 2050 in Seaport/:1250 Seaport/Front:800
+Bandages met short 0 surplus 0 held 7 stale 7 loose 7 crated 0 units - in Keep/:7*
+RifleAmmo met short 0 surplus 0 held 20 stale 0 loose 0 crated 20 units 800 in Seaport/Front:20
+Cloth met short 0 surplus 0 held 0 stale 0 loose 0 crated 0 units 0 in
+)");
   EXPECT_TRUE(any_short(needs));
 }
 

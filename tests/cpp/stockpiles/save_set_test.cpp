@@ -45,6 +45,7 @@ std::string shown(const Stockpile& stockpile) {
 
 std::vector<std::string> shown(const std::vector<Stockpile>& stockpiles) {
   std::vector<std::string> out;
+  out.reserve(stockpiles.size());
   for (const Stockpile& stockpile : stockpiles) out.push_back(shown(stockpile));
   return out;
 }

@@ -141,6 +141,7 @@ TEST(TargetScope, SelectsByFactionHexTypeAndReserve) {
   };
   for (const Case& c : cases) {
     std::vector<bool> contains;
+    contains.reserve(all.size());
     for (const Stockpile& stockpile : all) contains.push_back(c.scope.contains(stockpile));
     EXPECT_EQ(contains, c.contains);
   }
