@@ -3,8 +3,6 @@
 // that places the fault inside the text and stays valid UTF-8, as it ends up in a message. A
 // text the catalogue accepts must be a single JSON value by the reader's generic walk.
 
-#include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +10,7 @@
 #include <string_view>
 
 #include "format/json_reader.hpp"
-#include "format/text_encoding.hpp"
+#include "json_error_check.hpp"
 #include "stockpiles/catalog.hpp"
 
 namespace {
@@ -28,36 +26,6 @@ bool is_one_json_value(std::string_view text) {
   }
 }
 
-// Reads the number after `label` at the start of `rest`, and moves `rest` past both.
-std::size_t take_number(std::string_view& rest, std::string_view label) {
-  if (!rest.starts_with(label)) std::abort();
-  rest.remove_prefix(label.size());
-  std::size_t value = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error != std::errc{}) std::abort();
-  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-  return value;
-}
-
-// The line and column of an error name a place in the text, or the place just after its end.
-void check_error(std::string_view text, std::string_view error) {
-  if (!stockrill::is_valid_utf8(error)) std::abort();
-  std::string_view rest = error;
-  const std::size_t line = take_number(rest, "line ");
-  const std::size_t column = take_number(rest, " column ");
-  if (!rest.starts_with(": ") || rest.size() == 2) std::abort();
-  std::size_t lines = 1;
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n') continue;
-    if (++lines == line) line_start = i + 1;
-  }
-  if (line < 1 || line > lines || column < 1) std::abort();
-  const std::size_t line_end = std::min(text.find('\n', line_start), text.size());
-  // Columns count characters; a line has no more of them than bytes.
-  if (column > line_end - line_start + 1) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (catalog) {
     if (!is_one_json_value(text)) std::abort();  // accepted a text that is not JSON
   } else {
-    check_error(text, catalog.error());
+    check_json_error(text, catalog.error());
   }
   return 0;
 }

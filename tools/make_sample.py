@@ -1,6 +1,7 @@
-"""Writes the example Foxhole save, or a large generated one.
+"""Writes the example Foxhole save, the example saves of a regiment, or a large generated one.
 
     python tools/make_sample.py [--newer-tags] [--out examples/sample.sav]
+    python tools/make_sample.py --regiment [--out examples/regiment]
     python tools/make_sample.py --generate --seed N (--map-items N | --target-mb MB)
                                 [--newer-tags] [--names PATH] --out FILE
 
@@ -18,6 +19,7 @@ from typing import List, Optional, Sequence, Tuple
 import foxhole_save as fs
 
 DEFAULT_OUT = fs.REPOSITORY / "examples" / "sample.sav"
+DEFAULT_REGIMENT_OUT = fs.REPOSITORY / "examples" / "regiment"
 
 
 def sample_map_items() -> Tuple[List[fs.MapItem], List[fs.MapItem]]:
@@ -106,11 +108,49 @@ def sample_map_items() -> Tuple[List[fs.MapItem], List[fs.MapItem]]:
     return colonial, warden
 
 
+def regiment_saves() -> dict:
+    """Three members' saves of one Warden regiment, by file name.
+
+    They overlap: the Oarbreaker seaport was seen by alice and later by bob,
+    the Deadlands storage facility by alice and by carol, whose game kept no
+    time stamp for it, so alice's older view stands.
+    """
+    oarbreaker = ("Seaport", "OarbreakerHex", (0.625, 0.375))
+    deadlands = ("StorageFacility", "DeadLandsHex", (0.5, 0.5))
+    alice = [
+        fs.MapItem(*oarbreaker, datetime(2025, 3, 14, 20, 15, 3),
+                   stockpile=fs.Stockpile(items=[("Cloth", 2950)],
+                                          item_crates=[("RifleAmmo", 90), ("Cloth", 200)])),
+        fs.MapItem(*deadlands, datetime(2025, 3, 13, 6, 0, 0),
+                   stockpile=fs.Stockpile(item_crates=[("Cloth", 120), ("RifleAmmo", 30)]),
+                   reserves=[fs.Reserve("Front", fs.Stockpile(item_crates=[("RifleAmmo", 20),
+                                                                           ("Bandages", 10)]))]),
+    ]
+    bob = [
+        fs.MapItem(*oarbreaker, datetime(2025, 3, 15, 8, 0, 0),
+                   stockpile=fs.Stockpile(items=[("Cloth", 1200)],
+                                          item_crates=[("RifleAmmo", 40), ("Cloth", 150)])),
+        fs.MapItem("RelicBase1", "DeadLandsHex", (0.5, 0.25), datetime(2025, 3, 15, 9, 30, 0),
+                   stockpile=fs.Stockpile(item_crates=[("Bandages", 25), ("FirstAidKit", 10)]),
+                   tech=bytes([1, 1, 1, 1])),
+    ]
+    carol = [
+        fs.MapItem(*deadlands, None,
+                   stockpile=fs.Stockpile(item_crates=[("Cloth", 300), ("RifleAmmo", 60)])),
+        fs.MapItem("Keep", "LochMorHex", (0.4375, 0.1875), datetime(2025, 3, 12, 9, 0, 0),
+                   stockpile=fs.Stockpile(item_crates=[("MGAmmo", 12)]), tech=bytes([1, 0, 0])),
+    ]
+    return {name: fs.build([], warden) for name, warden in
+            (("alice.sav", alice), ("bob.sav", bob), ("carol.sav", carol))}
+
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     parser = argparse.ArgumentParser(description="Write the example Foxhole save, or a large generated one.")
     parser.add_argument("--out", type=Path, help="output file (default for the example: %(default)s)")
     parser.add_argument("--newer-tags", action="store_true", help="write an engine 5.4 save with the newer tags")
     parser.add_argument("--generate", action="store_true", help="write a random save instead of the example")
+    parser.add_argument("--regiment", action="store_true",
+                        help="write the three saves of the regiment example into the directory --out")
     parser.add_argument("--seed", type=int, default=1, help="random seed of --generate")
     size = parser.add_mutually_exclusive_group()
     size.add_argument("--map-items", type=int, help="number of map items of --generate")
@@ -119,6 +159,14 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                         help="Foxhole names file for --generate (default: %(default)s)")
     args = parser.parse_args(argv)
 
+    if args.regiment:
+        out_dir = args.out or DEFAULT_REGIMENT_OUT
+        out_dir.mkdir(parents=True, exist_ok=True)
+        for name, save in regiment_saves().items():
+            data = save.to_bytes()
+            (out_dir / name).write_bytes(data)
+            print("wrote %s (%d bytes)" % (out_dir / name, len(data)))
+        return 0
     if args.generate:
         if args.out is None:
             parser.error("--generate needs --out")

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
 
 namespace stockrill {
 
@@ -13,5 +16,13 @@ struct Timestamp {
 
   friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
+
+// The clock's time, in whole seconds.
+Timestamp clock_now();
+
+// Reads an RFC 3339 date-time with four-digit year, such as 2024-03-05T17:04:09Z or
+// 2024-03-05T19:04:09.5+02:00 (up to nine fraction digits; "T" and "Z" in either case). The error
+// says what is wrong with the text.
+std::expected<Timestamp, std::string> parse_rfc3339(std::string_view text);
 
 }  // namespace stockrill

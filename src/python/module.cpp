@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <expected>
@@ -21,9 +22,15 @@
 #include "cli/run_cli.hpp"
 #include "format/json_writer.hpp"
 #include "format/path_text.hpp"
+#include "format/timestamp.hpp"
+#include "stockpiles/catalog.hpp"
 #include "stockpiles/filters.hpp"
+#include "stockpiles/needs.hpp"
+#include "stockpiles/needs_json.hpp"
 #include "stockpiles/parse.hpp"
+#include "stockpiles/save_set.hpp"
 #include "stockpiles/stockpile_json.hpp"
+#include "stockpiles/targets.hpp"
 
 namespace stockrill {
 namespace {
@@ -182,11 +189,13 @@ bool convert_flag(PyObject* value, const char* function, const char* argument, b
   return true;
 }
 
-// A sequence of str, such as sys.argv, each item taken as the bytes the program was given: a str
-// is refused although it is a sequence, and so is any other iterable that is not a sequence.
-bool convert_argv(PyObject* value, std::vector<std::string>& out) {
+// A sequence of str, such as sys.argv or a list of paths, each item taken as the bytes the
+// program was given: a str is refused although it is a sequence, and so is any other iterable
+// that is not a sequence.
+bool convert_str_sequence(PyObject* value, const char* function, const char* argument,
+                          std::vector<std::string>& out) {
   if (PyUnicode_Check(value) || !PySequence_Check(value)) {
-    return refuse("cli_main", "argv", "a sequence of str", value);
+    return refuse(function, argument, "a sequence of str", value);
   }
   Py_ssize_t length = PySequence_Size(value);
   if (length < 0) {
@@ -200,8 +209,8 @@ bool convert_argv(PyObject* value, std::vector<std::string>& out) {
   while (Ref item{PyIter_Next(iterator.get())}) {
     if (!PyUnicode_Check(item.get())) {
       if (Ref name = type_name(item.get())) {
-        PyErr_Format(PyExc_TypeError, "cli_main() argument 'argv' must hold str items, not %U",
-                     name.get());
+        PyErr_Format(PyExc_TypeError, "%s() argument '%s' must hold str items, not %U", function,
+                     argument, name.get());
       }
       return false;
     }
@@ -210,8 +219,27 @@ bool convert_argv(PyObject* value, std::vector<std::string>& out) {
   return PyErr_Occurred() == nullptr;
 }
 
-// The arguments of parse_save and parse_save_bytes as bound, before conversion; null for an
-// option that was left out.
+// Paths for the system, which ends a C string at a NUL character; Python's own file functions
+// refuse one with ValueError too. An empty list names no save.
+bool convert_paths(PyObject* value, const char* function, std::vector<std::filesystem::path>& out) {
+  std::vector<std::string> texts;
+  if (!convert_str_sequence(value, function, "paths", texts)) return false;
+  if (texts.empty()) {
+    raise(PyExc_ValueError, std::string(function) + "() argument 'paths' is empty");
+    return false;
+  }
+  for (const std::string& text : texts) {
+    if (text.find('\0') != std::string::npos) {
+      raise(PyExc_ValueError, std::string(function) + "() argument 'paths' holds a null character");
+      return false;
+    }
+    out.emplace_back(text);
+  }
+  return true;
+}
+
+// The arguments of parse_save, parse_save_bytes, parse_saves and needs as bound, before conversion;
+// null for an option that was left out.
 struct BoundArguments {
   PyObject* source = nullptr;
   PyObject* public_ = nullptr;
@@ -336,6 +364,143 @@ PyObject* parse_save_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// Reads the saves of `paths`; a save that cannot be read among several is a RuntimeWarning. Null
+// with an exception set when nothing could be read (or a warning was made an error).
+std::optional<SaveSet> read_python_saves(const std::vector<std::filesystem::path>& paths) {
+  for (const std::filesystem::path& path : paths) {
+    if (read_may_not_end(path)) {
+      raise(PyExc_RuntimeError, "Not a regular file: " + path_display_text(path));
+      return std::nullopt;
+    }
+  }
+  SaveSet set = read_saves(paths);
+  if (!set.several && set.saves_read == 0) {
+    raise(PyExc_RuntimeError, set.warnings.front().message);
+    return std::nullopt;
+  }
+  for (const SaveWarning& warning : set.warnings) {
+    const std::string text = warning.text();
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) < 0) return std::nullopt;
+  }
+  if (set.saves_read == 0) {
+    raise(PyExc_RuntimeError, "None of the saves could be read");
+    return std::nullopt;
+  }
+  return set;
+}
+
+PyObject* parse_saves(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    BoundArguments bound;
+    std::vector<std::filesystem::path> paths;
+    Selection selection;
+    if (!bind_arguments(args, kwargs, "O|$OOOOOO:parse_saves", "paths", bound) ||
+        !convert_paths(bound.source, "parse_saves", paths) ||
+        !convert_selection(bound, "parse_saves", selection)) {
+      return nullptr;
+    }
+    std::optional<SaveSet> set = read_python_saves(paths);
+    if (!set) return nullptr;
+    return stockpiles_result(std::move(set->stockpiles), selection);
+  });
+}
+
+// What needs takes besides the paths and the filters.
+struct NeedsOptions {
+  std::filesystem::path targets;
+  std::optional<std::filesystem::path> catalog;
+  Timestamp now;
+  std::chrono::seconds stale_after{};
+};
+
+bool convert_needs_options(PyObject* targets, PyObject* catalog, PyObject* now,
+                           PyObject* stale_after, NeedsOptions& out) {
+  std::string text;
+  if (!PyUnicode_Check(targets)) return refuse("needs", "targets_path", "str", targets);
+  if (!file_system_bytes(targets, text)) return false;
+  out.targets = text;
+  if (catalog != nullptr && catalog != Py_None) {
+    if (!PyUnicode_Check(catalog)) return refuse("needs", "catalog", "str or None", catalog);
+    if (!file_system_bytes(catalog, text)) return false;
+    out.catalog = text;
+  }
+  std::optional<std::string> now_text;
+  if (!convert_optional_text(now, "needs", "now", now_text)) return false;
+  if (now_text) {
+    std::expected<Timestamp, std::string> parsed = parse_rfc3339(*now_text);
+    if (!parsed) return raise(PyExc_ValueError, parsed.error()) != nullptr;
+    out.now = *parsed;
+  } else {
+    out.now = clock_now();
+  }
+  double hours = default_stale_after_hours;
+  if (stale_after != nullptr) {
+    if (PyBool_Check(stale_after) || !(PyLong_Check(stale_after) || PyFloat_Check(stale_after))) {
+      return refuse("needs", "stale_after", "int or float", stale_after);
+    }
+    hours = PyFloat_AsDouble(stale_after);
+    if (hours == -1.0 && PyErr_Occurred() != nullptr) return false;
+  }
+  const std::optional<std::chrono::seconds> threshold = stale_after_from_hours(hours);
+  if (!threshold) {
+    return raise(PyExc_ValueError,
+                 "needs() argument 'stale_after' must be from 0 to 1000000 hours") != nullptr;
+  }
+  out.stale_after = *threshold;
+  return true;
+}
+
+PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    BoundArguments bound;
+    PyObject* targets_object = nullptr;
+    PyObject* catalog_object = nullptr;
+    PyObject* now_object = nullptr;
+    PyObject* stale_after_object = nullptr;
+    char* keywords[] = {const_cast<char*>("paths"),          const_cast<char*>("targets_path"),
+                        const_cast<char*>("catalog"),        const_cast<char*>("now"),
+                        const_cast<char*>("stale_after"),    const_cast<char*>("public"),
+                        const_cast<char*>("reserves"),       const_cast<char*>("hex"),
+                        const_cast<char*>("stockpile_type"), const_cast<char*>("faction"),
+                        const_cast<char*>("with_items"),     nullptr};
+    std::vector<std::filesystem::path> paths;
+    NeedsOptions options;
+    Selection selection;
+    if (PyArg_ParseTupleAndKeywords(
+            args, kwargs, "OO|$OOOOOOOOO:needs", keywords, &bound.source, &targets_object,
+            &catalog_object, &now_object, &stale_after_object, &bound.public_, &bound.reserves,
+            &bound.hex, &bound.stockpile_type, &bound.faction, &bound.with_items) == 0 ||
+        !convert_paths(bound.source, "needs", paths) ||
+        !convert_needs_options(targets_object, catalog_object, now_object, stale_after_object,
+                               options) ||
+        !convert_selection(bound, "needs", selection)) {
+      return nullptr;
+    }
+    std::optional<Catalog> catalog;
+    if (options.catalog) {
+      std::expected<Catalog, std::string> loaded = load_catalog(*options.catalog);
+      if (!loaded) {
+        return raise(PyExc_RuntimeError,
+                     "Catalog " + path_display_text(*options.catalog) + ": " + loaded.error());
+      }
+      catalog = std::move(*loaded);
+    }
+    const Catalog* items = catalog ? &*catalog : nullptr;
+    const std::expected<Targets, std::string> targets = load_targets(options.targets, items);
+    if (!targets) {
+      return raise(PyExc_RuntimeError,
+                   "Targets " + path_display_text(options.targets) + ": " + targets.error());
+    }
+    std::optional<SaveSet> set = read_python_saves(paths);
+    if (!set) return nullptr;
+    const std::vector<Stockpile> kept =
+        apply_filters(std::move(set->stockpiles), selection.filters, selection.with_items);
+    return json_loads(
+        write_needs(compute_needs(kept, *targets, items, options.now, options.stale_after),
+                    JsonStyle::Compact, items));
+  });
+}
+
 PyObject* info(PyObject*, PyObject*) {
   return guarded([]() -> PyObject* {
     std::string text;
@@ -365,8 +530,8 @@ PyObject* cli_main(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* argv_object = nullptr;
     std::vector<std::string> argv;
     if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O:cli_main", keywords, &argv_object) ||
-        !convert_argv(argv_object, argv) || !flush_python_stream("stdout") ||
-        !flush_python_stream("stderr")) {
+        !convert_str_sequence(argv_object, "cli_main", "argv", argv) ||
+        !flush_python_stream("stdout") || !flush_python_stream("stderr")) {
       return nullptr;
     }
     int status = 0;
@@ -413,6 +578,39 @@ constexpr const char* parse_save_bytes_doc =
     "Args:\n"
     "    data: Raw bytes of the .sav file\n" STOCKRILL_FILTER_ARGS_DOC;
 
+constexpr const char* parse_saves_doc =
+    "parse_saves(paths, *, public=False, reserves=False, hex=None, stockpile_type=None, "
+    "faction=None, with_items=False)\n"
+    "--\n"
+    "\n"
+    "Parse several .sav files, or directories of them, and return their stockpiles merged.\n"
+    "\n"
+    "A stockpile seen in several saves is taken from the save that saw it last. With more\n"
+    "than one path, or a directory, each stockpile ends with 'source', the path of its save;\n"
+    "a save that cannot be read is left out with a RuntimeWarning.\n"
+    "\n"
+    "Args:\n"
+    "    paths: Paths of .sav files and of directories standing for the .sav files "
+    "inside\n" STOCKRILL_FILTER_ARGS_DOC;
+
+constexpr const char* needs_doc =
+    "needs(paths, targets_path, *, catalog=None, now=None, stale_after=48, public=False, "
+    "reserves=False, hex=None, stockpile_type=None, faction=None, with_items=False)\n"
+    "--\n"
+    "\n"
+    "Measure the stockpiles of the saves against a targets file and return the needs document.\n"
+    "\n"
+    "Args:\n"
+    "    paths: Paths of .sav files and of directories, merged as by parse_saves\n"
+    "    targets_path: Path to the targets file (JSON)\n"
+    "    catalog: Path to an item catalog, for item names, names in targets and units\n"
+    "    now: The time to measure staleness from (RFC 3339); the clock when None\n"
+    "    stale_after: Hours after which a stockpile's contents count as stale\n"
+    "    public, reserves, hex, stockpile_type, faction, with_items: as for parse_saves\n"
+    "\n"
+    "Returns:\n"
+    "    The needs document as a dictionary";
+
 #undef STOCKRILL_FILTER_ARGS_DOC
 
 constexpr const char* info_doc =
@@ -453,6 +651,8 @@ PyMethodDef functions[] = {
      parse_save_bytes_doc},
     {"info", as_method(info), METH_NOARGS, info_doc},
     {"cli_main", as_method(cli_main), METH_VARARGS | METH_KEYWORDS, cli_main_doc},
+    {"parse_saves", as_method(parse_saves), METH_VARARGS | METH_KEYWORDS, parse_saves_doc},
+    {"needs", as_method(needs), METH_VARARGS | METH_KEYWORDS, needs_doc},
 };
 
 // ---------------------------------------------------------------------------------------------

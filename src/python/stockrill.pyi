@@ -4,7 +4,7 @@ from typing import List, Optional, Sequence, type_check_only
 
 from typing_extensions import Literal, NotRequired, TypedDict
 
-__all__ = ["parse_save", "parse_save_bytes", "info", "cli_main"]
+__all__ = ["parse_save", "parse_save_bytes", "info", "cli_main", "parse_saves", "needs"]
 
 # The version that `stockrill --version` and info() give.
 __version__: str
@@ -56,6 +56,60 @@ class Stockpile(TypedDict):
     # RFC 3339 in UTC, such as "2024-03-05T17:04:09Z"; None when the save has no valid time.
     timestamp: Optional[str]
     errors: NotRequired[List[str]]
+    # The save the record came from, when several saves were merged (parse_saves).
+    source: NotRequired[str]
+
+@type_check_only
+class NeedScope(TypedDict, total=False):
+    faction: Literal["Colonial", "Warden"]
+    hex: str
+    type: str
+    reserve: str
+
+@type_check_only
+class NeedStockpile(TypedDict):
+    name: str
+    type: str
+    faction: Literal["Colonial", "Warden"]
+    hex: NotRequired[str]
+    is_reserve: bool
+    timestamp: Optional[str]
+    # Seen longer ago than the threshold, or never.
+    stale: bool
+    # In the target's unit.
+    held: int
+    loose: int
+    crated: int
+    # With a catalogue that gives the crate size.
+    units: NotRequired[int]
+    source: NotRequired[str]
+
+@type_check_only
+class Need(TypedDict):
+    code: str
+    # With a catalogue that lists the code.
+    name: NotRequired[str]
+    category: NotRequired[str]
+    scope: NeedScope
+    unit: Literal["crates", "items", "units"]
+    min: int
+    max: NotRequired[int]
+    status: Literal["short", "surplus", "met"]
+    shortfall: int
+    surplus: int
+    held: int
+    stale: int
+    loose: int
+    crated: int
+    units: NotRequired[int]
+    stockpiles: List[NeedStockpile]
+
+@type_check_only
+class NeedsDocument(TypedDict):
+    format: int
+    now: str
+    stale_after_hours: float
+    targets: List[Need]
 
 @type_check_only
 class Info(TypedDict):
@@ -86,3 +140,28 @@ def parse_save_bytes(
 ) -> List[Stockpile]: ...
 def info() -> Info: ...
 def cli_main(argv: Sequence[str]) -> int: ...
+# Files and directories (each standing for the .sav files directly inside it, in name order).
+def parse_saves(
+    paths: Sequence[str],
+    *,
+    public: bool = False,
+    reserves: bool = False,
+    hex: Optional[str] = None,
+    stockpile_type: Optional[str] = None,
+    faction: Optional[str] = None,
+    with_items: bool = False,
+) -> List[Stockpile]: ...
+def needs(
+    paths: Sequence[str],
+    targets_path: str,
+    *,
+    catalog: Optional[str] = None,
+    now: Optional[str] = None,
+    stale_after: float = 48,
+    public: bool = False,
+    reserves: bool = False,
+    hex: Optional[str] = None,
+    stockpile_type: Optional[str] = None,
+    faction: Optional[str] = None,
+    with_items: bool = False,
+) -> NeedsDocument: ...

@@ -1,15 +1,10 @@
 #include "stockpiles/catalog.hpp"
 
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <system_error>
 #include <utility>
 
-#include "format/json_reader.hpp"
+#include "format/json_document.hpp"
 
 namespace stockrill {
 namespace {
@@ -23,45 +18,17 @@ struct EntryMembers {
   std::optional<std::int32_t> quantity_per_crate;
 };
 
-std::string in_quotes(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
-
-std::string read_text(JsonReader& json, std::string_view name) {
-  if (json.peek() != JsonKind::String) {
-    JsonReader::fail_at(json.offset(), in_quotes(name) + " must be a string");
-  }
-  return json.read_string();
-}
-
 std::int32_t read_quantity_per_crate(JsonReader& json) {
-  const std::size_t at = json.offset();
-  const auto refuse = [at] {
-    JsonReader::fail_at(at, "\"QuantityPerCrate\" must be a positive integer (1 to 2147483647)");
-  };
-  if (json.peek() != JsonKind::Number) refuse();
-  const std::string_view text = json.read_number();
-  // A fraction or an exponent stops the conversion before the end of the text.
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 1 ||
-      value > std::numeric_limits<std::int32_t>::max()) {
-    refuse();
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-template <typename T, typename Read>
-void read_once(JsonReader& json, std::string_view name, std::optional<T>& slot, Read read) {
-  if (slot) JsonReader::fail_at(json.offset(), in_quotes(name) + " given twice in one entry");
-  slot = read(json);
+  return static_cast<std::int32_t>(
+      read_integer_member(json, 1, std::numeric_limits<std::int32_t>::max(),
+                          "\"QuantityPerCrate\" must be a positive integer (1 to 2147483647)"));
 }
 
 EntryMembers read_entry(JsonReader& json) {
   EntryMembers entry;
   json.begin_object();
   while (const std::optional<std::string> member = json.next_member()) {
-    const auto text = [&member](JsonReader& reader) { return read_text(reader, *member); };
+    const auto text = [&member](JsonReader& reader) { return read_string_member(reader, *member); };
     if (*member == "CodeName") {
       entry.code_at = json.offset();
       read_once(json, *member, entry.code, text);
@@ -98,7 +65,8 @@ std::map<std::string, CatalogEntry, std::less<>> read_entries(JsonReader& json) 
                                                                   entry.quantity_per_crate})
                            .second;
     if (!added) {
-      JsonReader::fail_at(entry.code_at, "the code " + in_quotes(*entry.code) + " is listed twice");
+      JsonReader::fail_at(entry.code_at,
+                          "the code " + quoted_name(*entry.code) + " is listed twice");
     }
   }
   json.end_of_text();
@@ -116,35 +84,13 @@ const CatalogEntry* Catalog::find(std::string_view code) const {
 }
 
 std::expected<Catalog, std::string> parse_catalog(std::string_view text) {
-  try {
-    JsonReader json(text);
-    return Catalog(read_entries(json));
-  } catch (const JsonReadError& error) {
-    const TextPosition position = text_position(text, error.offset);
-    return std::unexpected("line " + std::to_string(position.line) + " column " +
-                           std::to_string(position.column) + ": " + error.message);
-  }
+  return read_json_text(text, [](JsonReader& json) { return Catalog(read_entries(json)); });
 }
 
 std::expected<Catalog, std::string> load_catalog(const std::filesystem::path& path) {
-  // Opening a directory succeeds on some systems and only the reads fail.
-  std::error_code status_error;
-  if (std::filesystem::is_directory(path, status_error)) {
-    return std::unexpected("is a directory, not a file");
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int open_error = errno;
-    if (open_error == ENOENT) return std::unexpected("file not found");
-    return std::unexpected(std::generic_category().message(open_error));
-  }
-  std::string text;
-  std::array<char, 65536> block;
-  while (file.read(block.data(), block.size()) || file.gcount() > 0) {
-    text.append(block.data(), static_cast<std::size_t>(file.gcount()));
-  }
-  if (file.bad()) return std::unexpected(std::generic_category().message(errno));
-  return parse_catalog(text);
+  const std::expected<std::string, std::string> text = read_text_file(path);
+  if (!text) return std::unexpected(text.error());
+  return parse_catalog(*text);
 }
 
 std::optional<std::int64_t> crate_units(const StockpileItem& item, const CatalogEntry* entry) {

@@ -36,6 +36,8 @@ class Catalog {
 
   // Null when the catalogue does not list the code.
   const CatalogEntry* find(std::string_view code) const;
+  // Every entry, by code.
+  const std::map<std::string, CatalogEntry, std::less<>>& entries() const { return entries_; }
 
  private:
   std::map<std::string, CatalogEntry, std::less<>> entries_;

@@ -32,6 +32,9 @@ bool matches(const FilterArgs& args, bool with_items, const Stockpile& stockpile
 std::vector<Stockpile> apply_filters(std::vector<Stockpile> stockpiles, const FilterArgs& args,
                                      bool with_items);
 
+// Compares texts ignoring the case of ASCII letters only; other bytes must be equal.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // Accepts "c"/"colonial" and "w"/"warden" in any ASCII letter case. The error message shows the
 // input with its ASCII letters lowered.
 std::expected<Faction, std::string> parse_faction(std::string_view text);

@@ -125,14 +125,19 @@ struct Stockpile {
   std::string name{};
   bool is_reserve = false;
   std::vector<StockpileItem> items{};
+  // The save the record was taken from, as its path was given or found in a directory, when the
+  // records of several saves were merged; null for the records of one save. Shared by the
+  // records of one save.
+  std::shared_ptr<const std::string> source{};
 
   // The map item's upgrade levels on its public stockpile; absent on a reserve.
   const std::optional<Tech>& tech() const;
 
-  // Equal when the map items are equal, shared or not.
+  // Equal when the map items and the sources are equal, shared or not.
   friend bool operator==(const Stockpile& a, const Stockpile& b) {
+    const bool same_source = a.source && b.source ? *a.source == *b.source : a.source == b.source;
     return *a.map_item == *b.map_item && a.name == b.name && a.is_reserve == b.is_reserve &&
-           a.items == b.items;
+           a.items == b.items && same_source;
   }
 };
 

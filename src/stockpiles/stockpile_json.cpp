@@ -73,6 +73,10 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const 
     for (const std::string& error : *map_item.errors) json.string(error);
     json.end_array();
   }
+  if (stockpile.source) {
+    json.key("source");
+    json.string(*stockpile.source);
+  }
   json.end_object();
 }
 

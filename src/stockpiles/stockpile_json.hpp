@@ -13,7 +13,8 @@ namespace stockrill {
 
 // The JSON array of the stockpiles, in list order, without a trailing newline. With a catalogue,
 // each item object of a listed code goes on with "name", "category" when the catalogue gives one,
-// and for a crated item "units" when it gives the crate size.
+// and for a crated item "units" when it gives the crate size. A record with a source ends with
+// "source", the path of its save.
 std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
                              const Catalog* catalog = nullptr);
 

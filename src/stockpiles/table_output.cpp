@@ -1,5 +1,6 @@
 #include "stockpiles/table_output.hpp"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -11,7 +12,8 @@ void header(TableWriter& table, std::initializer_list<std::string_view> columns)
   for (const std::string_view column : columns) table.text(column);
 }
 
-void optional_text(TableWriter& table, const std::optional<std::string>& value) {
+template <typename Text>
+void optional_text(TableWriter& table, const Text& value) {
   if (value) {
     table.text(*value);
   } else {
@@ -66,6 +68,64 @@ void stockpile_fields(TableWriter& table, const Stockpile& stockpile) {
   }
 }
 
+constexpr int place_columns = 10;
+
+void scope_fields(TableWriter& table, const TargetScope& scope) {
+  if (scope.faction) {
+    table.text(faction_name(*scope.faction));
+  } else {
+    table.empty();
+  }
+  optional_text(table, scope.hex);
+  optional_text(table, scope.type);
+  optional_text(table, scope.reserve);
+}
+
+void need_fields(TableWriter& table, const Need& need, const Catalog* catalog) {
+  const Target& target = need.target;
+  table.text(target.code);
+  if (catalog != nullptr) {
+    const CatalogEntry* entry = catalog->find(target.code);
+    if (entry != nullptr) {
+      table.text(entry->name);
+      optional_text(table, entry->category);
+    } else {
+      empty_fields(table, 2);
+    }
+  }
+  table.text(target_unit_names[static_cast<std::size_t>(target.unit)]);
+  table.integer(target.min);
+  optional_integer(table, target.max);
+  scope_fields(table, target.scope);
+  table.text(need_status_names[static_cast<std::size_t>(need.status)]);
+  table.integer(need.shortfall);
+  table.integer(need.surplus);
+  table.integer(need.counted);
+  table.integer(need.stale);
+  table.integer(need.held.loose);
+  table.integer(need.held.crated);
+  if (catalog != nullptr) optional_integer(table, need.units);
+}
+
+void place_fields(TableWriter& table, const NeedPlace& place, bool units) {
+  const MapItem& map_item = *place.map_item;
+  table.text(place.name);
+  table.text(map_item.type);
+  table.text(faction_name(map_item.faction));
+  optional_text(table, map_item.hex);
+  table.boolean(place.is_reserve);
+  if (map_item.timestamp) {
+    table.timestamp(*map_item.timestamp);
+  } else {
+    table.empty();
+  }
+  table.boolean(place.stale);
+  table.integer(place.counted);
+  table.integer(place.held.loose);
+  table.integer(place.held.crated);
+  if (units) optional_integer(table, place.units);
+}
+
 }  // namespace
 
 std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
@@ -76,13 +136,20 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
                  "quantity", "crated"});
   // "name" is taken by the stockpile's name.
   if (catalog != nullptr) header(table, {"item_name", "category", "units"});
+  const bool sources = std::ranges::any_of(
+      stockpiles, [](const Stockpile& stockpile) { return stockpile.source != nullptr; });
+  if (sources) header(table, {"source"});
   table.end_row();
   const int empty_item_fields = stockpile_item_columns + (catalog != nullptr ? catalog_columns : 0);
+  const auto end_row = [&table, sources](const Stockpile& stockpile) {
+    if (sources) optional_text(table, stockpile.source);
+    table.end_row();
+  };
   for (const Stockpile& stockpile : stockpiles) {
     if (stockpile.items.empty()) {
       stockpile_fields(table, stockpile);
       empty_fields(table, empty_item_fields);
-      table.end_row();
+      end_row(stockpile);
     }
     for (const StockpileItem& item : stockpile.items) {
       stockpile_fields(table, stockpile);
@@ -93,7 +160,7 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
         const CatalogEntry* entry = catalog->find(item.code);
         catalog_fields(table, entry, crate_units(item, entry));
       }
-      table.end_row();
+      end_row(stockpile);
     }
   }
   return out;
@@ -123,6 +190,40 @@ std::string write_totals_table(const Totals& totals, TableFormat format, const C
         const CatalogEntry* entry = catalog->find(total.code);
         catalog_fields(table, entry, total_units(total, entry));
       }
+      table.end_row();
+    }
+  }
+  return out;
+}
+
+std::string write_needs_table(const Needs& needs, TableFormat format, const Catalog* catalog) {
+  std::string out;
+  TableWriter table(out, format);
+  header(table, {"code"});
+  if (catalog != nullptr) header(table, {"name", "category"});
+  header(table, {"unit", "min", "max", "scope_faction", "scope_hex", "scope_type", "scope_reserve",
+                 "status", "shortfall", "surplus", "held", "stale", "loose", "crated"});
+  if (catalog != nullptr) header(table, {"units"});
+  header(table,
+         {"stockpile_name", "stockpile_type", "stockpile_faction", "stockpile_hex", "is_reserve",
+          "timestamp", "stockpile_stale", "stockpile_held", "stockpile_loose", "stockpile_crated"});
+  if (catalog != nullptr) header(table, {"stockpile_units"});
+  const bool sources = std::ranges::any_of(needs.needs, [](const Need& need) {
+    return std::ranges::any_of(need.places,
+                               [](const NeedPlace& place) { return place.source != nullptr; });
+  });
+  if (sources) header(table, {"source"});
+  table.end_row();
+  for (const Need& need : needs.needs) {
+    if (need.places.empty()) {
+      need_fields(table, need, catalog);
+      empty_fields(table, place_columns + (catalog != nullptr ? 1 : 0) + (sources ? 1 : 0));
+      table.end_row();
+    }
+    for (const NeedPlace& place : need.places) {
+      need_fields(table, need, catalog);
+      place_fields(table, place, catalog != nullptr);
+      if (sources) optional_text(table, place.source);
       table.end_row();
     }
   }

@@ -5,6 +5,7 @@
 
 #include "format/table_writer.hpp"
 #include "stockpiles/catalog.hpp"
+#include "stockpiles/needs.hpp"
 #include "stockpiles/stockpile.hpp"
 #include "stockpiles/totals.hpp"
 
@@ -14,8 +15,9 @@
 namespace stockrill {
 
 // Columns name, type, faction, hex, x, y, is_reserve, timestamp, code, quantity, crated, and with
-// a catalogue item_name, category, units (for crated items: quantity times the crate size). A
-// stockpile without items has one row with empty item columns, so that it shows in the sheet.
+// a catalogue item_name, category, units (for crated items: quantity times the crate size), and
+// source when the records carry their saves (merged from several). A stockpile without items has
+// one row with empty item columns, so that it shows in the sheet.
 std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
                                   const Catalog* catalog);
 
@@ -23,5 +25,14 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
 // crates opened). Grouped totals start each row with the group's hex or stockpile; a group without
 // items has one row with empty item columns.
 std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog);
+
+// One row per target and stockpile holding its item, a target held nowhere in one row with empty
+// stockpile columns. Columns code, with a catalogue name and category, unit, min, max,
+// scope_faction, scope_hex, scope_type, scope_reserve, status, shortfall, surplus, held, stale,
+// loose, crated, with a catalogue units; then stockpile_name, stockpile_type, stockpile_faction,
+// stockpile_hex, is_reserve, timestamp, stockpile_stale, stockpile_held, stockpile_loose,
+// stockpile_crated, with a catalogue stockpile_units; and source when the records carry their
+// saves. The figures are those of the needs document.
+std::string write_needs_table(const Needs& needs, TableFormat format, const Catalog* catalog);
 
 }  // namespace stockrill

@@ -84,8 +84,11 @@ def run_python(code, *arguments):
 # The module object
 
 
-def test_module_lists_its_four_functions_in_order():
-    names = ["parse_save", "parse_save_bytes", "info", "cli_main"]
+FUNCTIONS = ["parse_save", "parse_save_bytes", "info", "cli_main", "parse_saves", "needs"]
+
+
+def test_module_lists_its_functions_in_order():
+    names = FUNCTIONS
     assert stockrill.__all__ == names
     assert [name for name in vars(stockrill) if not name.startswith("__")] == names
     for name in names:
@@ -98,7 +101,7 @@ def test_a_second_import_returns_the_same_module(monkeypatch):
     monkeypatch.delitem(sys.modules, "stockrill")
     again = importlib.import_module("stockrill")
     assert again is stockrill
-    assert again.__all__ == ["parse_save", "parse_save_bytes", "info", "cli_main"]
+    assert again.__all__ == FUNCTIONS
 
 
 @pytest.mark.parametrize("function, signature, summary", [
@@ -108,6 +111,13 @@ def test_a_second_import_returns_the_same_module(monkeypatch):
     (stockrill.parse_save_bytes, "(data, *, public=False, reserves=False, hex=None, "
                                  "stockpile_type=None, faction=None, with_items=False)",
      "Parse .sav data from bytes and return the stockpiles as a Python list."),
+    (stockrill.parse_saves, "(paths, *, public=False, reserves=False, hex=None, "
+                            "stockpile_type=None, faction=None, with_items=False)",
+     "Parse several .sav files, or directories of them, and return their stockpiles merged."),
+    (stockrill.needs, "(paths, targets_path, *, catalog=None, now=None, stale_after=48, "
+                      "public=False, reserves=False, hex=None, stockpile_type=None, faction=None, "
+                      "with_items=False)",
+     "Measure the stockpiles of the saves against a targets file and return the needs document."),
     (stockrill.info, "()", "Get parser information."),
     (stockrill.cli_main, "(argv)", "Run the `stockrill` command-line interface."),
 ])

@@ -285,6 +285,14 @@ def test_sample_file_is_up_to_date(tmp_path):
     assert out.read_bytes() == fs.build(*make_sample.sample_map_items()).to_bytes()
 
 
+def test_regiment_example_is_up_to_date(tmp_path):
+    make_sample.main(["--regiment", "--out", str(tmp_path)])
+    names = sorted(p.name for p in make_sample.DEFAULT_REGIMENT_OUT.glob("*.sav"))
+    assert names == ["alice.sav", "bob.sav", "carol.sav"]
+    for name in names:
+        assert (tmp_path / name).read_bytes() == (make_sample.DEFAULT_REGIMENT_OUT / name).read_bytes()
+
+
 MAP_ITEMS = [
     (fs.MapItem("Seaport", "TerminusHex", (0.5, 0.25), 638775801030000000,
                 reserves=[fs.Reserve("Frontline")]),

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/pinned_saves.hpp"
 #include "support/save_bytes.hpp"
 
 namespace stockrill {
@@ -22,83 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 
-constexpr test::Engine kEngine{4, 27};
-
-Bytes str_property(std::string_view name, std::string_view text) {
-  return test::older_property(kEngine, name, "StrProperty", {}, Bytes{}.str(text));
-}
-
-Bytes int_property(std::string_view name, std::int32_t value) {
-  return test::older_property(kEngine, name, "IntProperty", {}, Bytes{}.i32(value));
-}
-
-Bytes struct_property(std::string_view name, std::string_view struct_name, const Bytes& value) {
-  return test::older_property(kEngine, name, "StructProperty",
-                              Bytes{}.str(struct_name).guid(0, 0, 0, 0), value);
-}
-
-// Properties followed by the end marker, as a nested list is stored.
-Bytes nested_list(const Bytes& properties) {
-  return Bytes{}.raw(properties).raw(test::none());
-}
-
-// An array of nested lists: count, the inner tag naming the struct, then the elements.
-Bytes list_array_property(std::string_view name, std::string_view struct_name,
-                          const std::vector<Bytes>& elements) {
-  Bytes all;
-  for (const Bytes& element : elements) all.raw(element);
-  Bytes value;
-  value.u32(static_cast<std::uint32_t>(elements.size()))
-      .raw(test::older_property(kEngine, name, "StructProperty",
-                                Bytes{}.str(struct_name).guid(0, 0, 0, 0), Bytes{}, 0,
-                                static_cast<std::int64_t>(all.size())))
-      .raw(all);
-  return test::older_property(kEngine, name, "ArrayProperty", Bytes{}.str("StructProperty"), value);
-}
-
-// A save holding one Colonial seaport with three rifles.
-std::vector<std::uint8_t> seaport_save() {
-  const Bytes rifle =
-      nested_list(Bytes{}.raw(str_property("CodeName", "Rifle")).raw(int_property("Quantity", 3)));
-  const Bytes info = nested_list(list_array_property("Items", "ItemInfo", {rifle}));
-  const Bytes details = nested_list(struct_property("StockpileInfo", "StockpileInfo", info));
-  const Bytes seaport = nested_list(
-      Bytes{}
-          .raw(str_property("CodeName", "Seaport"))
-          .raw(str_property("MapId", "World::TerminusHex"))
-          .raw(struct_property("LastUpdated", "DateTime", Bytes{}.i64(621355968000000000)))
-          .raw(struct_property("RecentMapItemDetails", "MapItemDetails", details)));
-  return test::save(kEngine, list_array_property("PinnedMapToolTipsC", "MapItem", {seaport}))
-      .data();
-}
-
-// A fresh directory, removed with its contents at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "stockrill-parse-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
-    path_ = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-
-  fs::path file(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    fs::path path = path_ / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::int_property;
+using test::kEngine;
+using test::list_array_property;
+using test::seaport_save;
+using test::TempDir;
 
 std::string error_text(const std::expected<std::vector<Stockpile>, StockpileError>& result) {
   return result ? "(parse succeeded)" : result.error().to_string();

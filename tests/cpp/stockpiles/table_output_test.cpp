@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,20 @@ TEST(TableOutput, StockpileRowsWithCatalogColumns) {
             "\tSeaport\tColonial\tTerminusHex\t0.5\t1.0\tfalse\t2024-03-05T17:04:09Z\tUnknown\t1\t"
             "true\t\t\t\n"
             "Front, \"north\"\tSeaport\tWarden\t\t\t\ttrue\t\t\t\t\t\t\t\n");
+}
+
+TEST(TableOutput, MergedRecordsEndWithTheirSource) {
+  std::vector<Stockpile> merged = stockpiles();
+  merged[0].items.resize(1);
+  for (Stockpile& stockpile : merged) {
+    stockpile.source = std::make_shared<const std::string>("saves\\a\tb.sav");
+  }
+  EXPECT_EQ(write_stockpile_table(merged, TableFormat::Tsv, nullptr),
+            "name\ttype\tfaction\thex\tx\ty\tis_reserve\ttimestamp\tcode\tquantity\tcrated\t"
+            "source\n"
+            "\tSeaport\tColonial\tTerminusHex\t0.5\t1.0\tfalse\t2024-03-05T17:04:09Z\tCloth\t3\t"
+            "true\tsaves\\\\a\\tb.sav\n"
+            "Front, \"north\"\tSeaport\tWarden\t\t\t\ttrue\t\t\t\t\tsaves\\\\a\\tb.sav\n");
 }
 
 TEST(TableOutput, EmptySelectionIsTheHeaderAlone) {
