@@ -10,6 +10,9 @@ struct CliError {
   std::string message;
   // Lines for the player that follow the error line, each ending in a newline; mostly none.
   std::string notes{};
+  // Another status for a run that did its work and found what its caller asked to hear of as a
+  // failure (`needs --fail-on-short`); such a run has no message, and nothing more is printed.
+  int status = 1;
 };
 
 }  // namespace stockrill

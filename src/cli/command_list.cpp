@@ -10,6 +10,7 @@ namespace stockrill {
   COMMAND(parse)                            \
   COMMAND(totals)                           \
   COMMAND(report)                           \
+  COMMAND(needs)                            \
   COMMAND(watch)                            \
   COMMAND(dump)                             \
   COMMAND(version)

@@ -3,7 +3,8 @@
 #include <expected>
 
 #include "format/enum_names.hpp"
-#include "format/rfc3339.hpp"
+#include "format/timestamp.hpp"
+#include "stockpiles/needs.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
 
@@ -71,8 +72,25 @@ void add_filter_options(CLI::App& command, FilterArgs& filters) {
 }
 
 void add_input_option(CLI::App& command, InputSelection& input) {
-  add_path_option(command, "FILE", "", input.file,
-                  "Path to the .sav file (omit to read from stdin)");
+  command
+      .add_option_function<std::string>(
+          "FILE", [&input](const std::string& file) { input.files = {path_from_argument(file)}; },
+          "Path to the .sav file (omit to read from stdin)")
+      ->type_name("")
+      ->check(path_text);
+}
+
+void add_saves_option(CLI::App& command, InputSelection& input) {
+  command
+      .add_option_function<std::vector<std::string>>(
+          "FILE",
+          [&input](const std::vector<std::string>& files) {
+            input.files.clear();
+            for (const std::string& file : files) input.files.push_back(path_from_argument(file));
+          },
+          "Paths to .sav files or directories of them (omit to read from stdin)")
+      ->type_name("")
+      ->check(path_text);
 }
 
 void add_compact_option(CLI::App& command, JsonStyle& style) {
@@ -94,9 +112,14 @@ void add_catalog_option(CLI::App& command, SelectionArgs& args) {
 
 void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
                                     OutputForm& output) {
-  add_input_option(command, selection.input);
+  add_saves_option(command, selection.input);
   add_compact_option(command, output.style);
   add_with_items_option(command, selection);
+  add_format_option(command, output);
+  add_catalog_option(command, selection);
+}
+
+void add_format_option(CLI::App& command, OutputForm& output) {
   command
       .add_option_function<std::string>(
           "--format",
@@ -114,7 +137,6 @@ void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
           "Output format: json, or tsv or csv for spreadsheets")
       ->type_name("FORMAT")
       ->default_str("json");
-  add_catalog_option(command, selection);
 }
 
 void add_now_option(CLI::App& command, Timestamp& now) {
@@ -122,12 +144,8 @@ void add_now_option(CLI::App& command, Timestamp& now) {
       .add_option_function<std::string>(
           "--now",
           [&now](const std::string& text) {
-            const std::optional<Timestamp> read = read_rfc3339(text);
-            if (!read) {
-              throw CLI::ValidationError(
-                  "--now",
-                  "invalid time '" + text + "' (expected a UTC time such as 2025-03-14T18:42:07Z)");
-            }
+            const std::expected<Timestamp, std::string> read = parse_rfc3339(text);
+            if (!read) throw CLI::ValidationError("--now", read.error());
             now = *read;
           },
           "The time that ages count from, in UTC (default: now)")
@@ -139,9 +157,8 @@ void add_stale_after_option(CLI::App& command, double& hours) {
       .add_option_function<double>(
           "--stale-after",
           [&hours](double value) {
-            if (!(value > 0 && value < 1e6)) {
-              throw CLI::ValidationError("--stale-after",
-                                         "expected hours above 0 and below 1000000");
+            if (!stale_after_from_hours(value)) {
+              throw CLI::ValidationError("--stale-after", "expected hours from 0 to 1000000");
             }
             hours = value;
           },

@@ -45,11 +45,18 @@ CLI::Option* add_path_option(CLI::App& command, const std::string& names,
       ->check(path_text);
 }
 
-// The input of parse, totals, report and dump: a file, or standard input when there is none.
+// The input of dump: a file, or standard input when there is none.
 void add_input_option(CLI::App& command, InputSelection& input);
+
+// The input of the commands that read a regiment's saves: any number of files and directories
+// of saves, or standard input when there is none.
+void add_saves_option(CLI::App& command, InputSelection& input);
 
 // -c,--compact: the compact JSON style instead of the pretty one.
 void add_compact_option(CLI::App& command, JsonStyle& style);
+
+// --format: JSON, or a CSV or TSV table.
+void add_format_option(CLI::App& command, OutputForm& output);
 
 void add_with_items_option(CLI::App& command, SelectionArgs& args);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "format/enum_names.hpp"
 #include "format/json_writer.hpp"
@@ -14,11 +15,10 @@
 // the commands that have them.
 namespace stockrill {
 
-// The saves that a command reads. The commands keep it whole and hand it to `read_input_save`,
-// so that what the FILE arguments may name is changed here and where they are read alone.
+// The saves that a command reads: its FILE arguments as given, each a save or a directory of
+// saves. None: the save is read from standard input.
 struct InputSelection {
-  // Absent: the save is read from standard input.
-  std::optional<std::filesystem::path> file{};
+  std::vector<std::filesystem::path> files{};
 };
 
 // Indexed by table format: the values of --format besides "json".

@@ -18,7 +18,7 @@ struct ReportArgs {
 };
 
 void declare_report(CLI::App& command, ReportArgs& args) {
-  add_input_option(command, args.selection.input);
+  add_saves_option(command, args.selection.input);
   add_path_option(command, "-o,--output", "PAGE", args.page, "The HTML page to write")->required();
   add_with_items_option(command, args.selection);
   add_catalog_option(command, args.selection);

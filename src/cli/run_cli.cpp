@@ -16,12 +16,12 @@ constexpr int help_status = 0;
 constexpr int usage_status = 2;
 
 // The one report of a failed command: "Error: {message}" on standard error, unless standard
-// output was closed, and status 1.
+// output was closed or there is no message, and its status (1 for an error).
 int failure_status(const CliError& error) {
-  if (!standard_output_closed()) {
+  if (!error.message.empty() && !standard_output_closed()) {
     write_standard_error("Error: " + error.message + "\n" + error.notes);
   }
-  return 1;
+  return error.status;
 }
 
 // Help and version go to standard output; a failed write fails the run like any command's.

@@ -1,6 +1,8 @@
 #include "cli/stockpile_selection.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "cli/standard_streams.hpp"
 #include "format/path_text.hpp"
 #include "stockpiles/parse.hpp"
+#include "stockpiles/save_set.hpp"
 
 namespace stockrill {
 namespace {
@@ -37,8 +40,8 @@ std::expected<Save, CliError> read_input_save(const InputSelection& selection,
                                               std::vector<std::uint8_t>& input,
                                               SaveFindings& findings) {
   std::expected<Save, StockpileError> save;
-  if (selection.file) {
-    save = read_save_file(*selection.file, &findings);
+  if (!selection.files.empty()) {
+    save = read_save_file(selection.files.front(), &findings);
   } else {
     note_reading_standard_input();
     std::expected<std::vector<std::uint8_t>, CliError> read = read_standard_input();
@@ -54,6 +57,30 @@ std::expected<Save, CliError> read_input_save(const InputSelection& selection,
   return std::move(*save);
 }
 
+namespace {
+
+// One file, or standard input, is read alone, as it always was: its records carry no source, and
+// a failed read is the command's error.
+bool reads_one_save(const InputSelection& input) {
+  if (input.files.size() > 1) return false;
+  std::error_code error;
+  return input.files.empty() || !std::filesystem::is_directory(input.files.front(), error);
+}
+
+// The merged records of several saves; a save that cannot be read is left out with a warning.
+std::expected<std::vector<Stockpile>, CliError> read_several_saves(const InputSelection& input,
+                                                                   bool& holds_map_item_lists) {
+  SaveSet set = read_saves(input.files);
+  for (const SaveWarning& warning : set.warnings) {
+    write_standard_error("Warning: " + warning.text() + "\n");
+  }
+  if (set.saves_read == 0) return std::unexpected(CliError{"None of the saves could be read"});
+  holds_map_item_lists = set.holds_map_item_lists;
+  return std::move(set.stockpiles);
+}
+
+}  // namespace
+
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
   StockpileSelection selection{.catalog_path = args.catalog};
   if (args.catalog) {
@@ -63,6 +90,13 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArg
           CliError{"Catalog " + path_display_text(*args.catalog) + ": " + catalog.error()});
     }
     selection.loaded_catalog = std::move(*catalog);
+  }
+  if (!reads_one_save(args.input)) {
+    std::expected<std::vector<Stockpile>, CliError> merged =
+        read_several_saves(args.input, selection.holds_map_item_lists);
+    if (!merged) return std::unexpected(merged.error());
+    selection.stockpiles = apply_filters(std::move(*merged), args.filters, args.with_items);
+    return selection;
   }
   std::vector<std::uint8_t> input;
   SaveFindings findings;

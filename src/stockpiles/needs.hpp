@@ -26,7 +26,8 @@ inline constexpr std::array need_status_names = std::to_array<std::string_view>(
     "surplus",
     "met",
 });
-static_assert(names_every_enumerator<NeedStatus>(need_status_names));
+static_assert(names_every_enumerator<NeedStatus>(need_status_names, std::identity{},
+                                                  NameSpelling::LowerCase));
 
 // One stockpile in a target's scope that lists the target's item.
 struct NeedPlace {

@@ -148,7 +148,6 @@ def test_filters_keep_the_matching_stockpiles_in_order(stockrill_command, sample
 COMMAND_LINE_ERRORS = [
     (["bogus"], "bogus"),
     (["parse", "--bogus", MISSING], "--bogus"),
-    (["parse", MISSING, "other.sav"], "other.sav"),
     (["parse", MISSING, "--hex"], "--hex"),
     (["parse", "--public=true", MISSING], "--public"),
     (["parse", "--compact=", MISSING], "--compact"),
@@ -190,7 +189,8 @@ def test_no_arguments_show_the_help_as_an_error(stockrill_command):
 
 PARSE_HELP = [
     "Parse a .sav file and output stockpiles as JSON (reads from stdin if no file given)",
-    "Usage: stockrill parse [OPTIONS] [FILE]", "FILE", "Path to the .sav file (omit to read from stdin)",
+    "Usage: stockrill parse [OPTIONS] [FILE...]", "FILE ...",
+    "Paths to .sav files or directories of them (omit to read from stdin)",
     "-c,--compact", "Output compact JSON (no pretty printing)",
     "--with-items", "Only stockpiles with items",
 ]

@@ -394,7 +394,7 @@ def test_command_line_errors(stockrill_command, tmp_path, args, report):
 
 HELP_REQUESTS = [
     (["totals", "--help"],
-     ["Total the stockpiles' items per item code", "Usage: stockrill totals [OPTIONS] [FILE]",
+     ["Total the stockpiles' items per item code", "Usage: stockrill totals [OPTIONS] [FILE...]",
       "FILE", "-c,--compact", "--with-items", "--format FORMAT", "json", "Output format: json, or tsv or csv",
       "--catalog CATALOG", "Item catalog", "--by BY", "Group the totals by hex or by stockpile",
       "Filters", "--public", "--reserves", "--hex HEX", "--type STOCKPILE_TYPE", "--faction FACTION"]),

@@ -116,8 +116,8 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     (["report", "-o", "page.html", "--format", "csv"], "--format"),
     (["report", "-o", "page.html", "--public", "--reserves"], "excludes"),
     (["report", "-o", "page.html", "--now", "2025-03-14"], "--now: invalid time '2025-03-14'"),
-    (["report", "-o", "page.html", "--now", "2025-03-14T18:42:07+01:00"], "--now: invalid time"),
-    (["report", "-o", "page.html", "--stale-after", "0"], "--stale-after: expected hours"),
+    (["report", "-o", "page.html", "--now", "2025-03-14T18:42:07"], "--now: invalid time"),
+    (["report", "-o", "page.html", "--stale-after", "1e7"], "--stale-after: expected hours"),
     (["report", "-o", "page.html", "--stale-after=-3"], "--stale-after: expected hours"),
 ])
 def test_command_line_errors(stockrill_command, tmp_path, args, report):
