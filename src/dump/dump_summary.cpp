@@ -185,22 +185,16 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   std::string out;
   JsonWriter json(out, style);
   json.begin_object();
-  json.key("format");
-  json.integer(kDumpFormat);
+  json.member("format", kDumpFormat);
   json.key("types");
   json.begin_array();
   for (const auto& [name, counts] : walk.counts) {
     json.begin_object();
-    json.key("type");
-    json.string(name);
-    json.key("decoded");
-    json.unsigned_integer(counts.decoded);
-    json.key("decoded_bytes");
-    json.unsigned_integer(counts.decoded_bytes);
-    json.key("raw");
-    json.unsigned_integer(counts.raw);
-    json.key("raw_bytes");
-    json.unsigned_integer(counts.raw_bytes);
+    json.member("type", name);
+    json.member("decoded", counts.decoded);
+    json.member("decoded_bytes", counts.decoded_bytes);
+    json.member("raw", counts.raw);
+    json.member("raw_bytes", counts.raw_bytes);
     json.end_object();
   }
   json.end_array();
@@ -208,16 +202,11 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   json.begin_array();
   for (const RawFinding& finding : walk.raw) {
     json.begin_object();
-    json.key("path");
-    json.string(finding.path);
-    json.key("type");
-    json.string(finding.type);
-    json.key("size");
-    json.unsigned_integer(finding.size);
-    json.key("reason");
-    json.string(finding.reason);
-    json.key("offset");
-    json.unsigned_integer(finding.offset);
+    json.member("path", finding.path);
+    json.member("type", finding.type);
+    json.member("size", finding.size);
+    json.member("reason", finding.reason);
+    json.member("offset", finding.offset);
     json.end_object();
   }
   json.end_array();
@@ -225,14 +214,10 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   json.begin_array();
   for (const MismatchFinding& mismatch : walk.mismatches) {
     json.begin_object();
-    json.key("path");
-    json.string(mismatch.path);
-    json.key("type");
-    json.string(mismatch.type);
-    json.key("size");
-    json.unsigned_integer(mismatch.size);
-    json.key("value_size");
-    json.unsigned_integer(mismatch.value_size);
+    json.member("path", mismatch.path);
+    json.member("type", mismatch.type);
+    json.member("size", mismatch.size);
+    json.member("value_size", mismatch.value_size);
     json.end_object();
   }
   json.end_array();
