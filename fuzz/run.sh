@@ -5,7 +5,7 @@
 # folder is there, the small real saves; then the item-catalogue reader over a
 # corpus seeded with the example catalogue, with a dictionary of its member names
 # and JSON tokens. Fails on any finding; the input that caused it is left in
-# build/fuzz/findings/.
+# build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
