@@ -4,7 +4,8 @@
 # over a corpus seeded with example saves in both tag forms and, when the shared
 # folder is there, the small real saves; then the item-catalogue reader over a
 # corpus seeded with the example catalogue, with a dictionary of its member names
-# and JSON tokens. Fails on any finding; the input that caused it is left in
+# and JSON tokens; then the command line over argument vectors seeded with its kept
+# findings. Fails on any finding; the input that caused it is left in
 # build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
 #
 #   fuzz/run.sh [SECONDS]
@@ -28,7 +29,8 @@ quietly build/logs/fuzz-configure.log \
   -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF
 step "building the fuzzers"
 quietly build/logs/fuzz-build.log \
-  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer
+  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer \
+  command_line_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
@@ -53,6 +55,10 @@ catalog_corpus=$build/corpus-catalog
 mkdir -p "$catalog_corpus"
 cp examples/catalog.json "$catalog_corpus/seed-example.json"
 
+command_line_corpus=$build/corpus-command-line
+mkdir -p "$command_line_corpus"
+cp fuzz/regressions/command_line/* "$command_line_corpus/"
+
 fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
   local name=$1 corpus=$2
   shift 2
@@ -63,3 +69,4 @@ fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
 fuzz read_save "$corpus" -max_len=65536
 fuzz parse_bytes "$corpus" -max_len=65536
 fuzz catalog "$catalog_corpus" -max_len=8192 -dict=fuzz/catalog.dict
+fuzz command_line "$command_line_corpus" -max_len=512
