@@ -5,8 +5,9 @@
 # folder is there, the small real saves; then the item-catalogue reader over a
 # corpus seeded with the example catalogue, with a dictionary of its member names
 # and JSON tokens; then the targets reader the same way, seeded with the example
-# targets file. Fails on any finding; the input that caused it is left in
-# build/fuzz/findings/.
+# targets file; then the command line over argument vectors seeded with its kept
+# findings. Fails on any finding; the input that caused it is left in
+# build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -29,7 +30,8 @@ quietly build/logs/fuzz-configure.log \
   -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF
 step "building the fuzzers"
 quietly build/logs/fuzz-build.log \
-  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer targets_fuzzer
+  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer \
+  targets_fuzzer command_line_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
@@ -57,6 +59,10 @@ targets_corpus=$build/corpus-targets
 mkdir -p "$targets_corpus"
 cp examples/regiment/targets.json "$targets_corpus/seed-example.json"
 
+command_line_corpus=$build/corpus-command-line
+mkdir -p "$command_line_corpus"
+cp fuzz/regressions/command_line/* "$command_line_corpus/"
+
 fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
   local name=$1 corpus=$2
   shift 2
@@ -68,3 +74,4 @@ fuzz read_save "$corpus" -max_len=65536
 fuzz parse_bytes "$corpus" -max_len=65536
 fuzz catalog "$catalog_corpus" -max_len=8192 -dict=fuzz/catalog.dict
 fuzz targets "$targets_corpus" -max_len=8192 -dict=fuzz/targets.dict
+fuzz command_line "$command_line_corpus" -max_len=512

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dump/dump_json.hpp"
+#include "dump/summary_path.hpp"
 #include "dump/type_text.hpp"
 #include "format/overloaded.hpp"
 #include "reader/property.hpp"
@@ -35,68 +36,6 @@ struct MismatchFinding {
   std::uint32_t size;
   std::uint32_t value_size;
 };
-
-// One step of a path to a property: a root property's position, a nested property's name and
-// array index, the way into a property's value, or an element of an array, set or map column.
-struct PathStep {
-  enum class Kind { Root, Name, Value, Element };
-  Kind kind;
-  std::uint64_t number = 0;  // Root, Element: the position; Name: the array index
-  std::string_view text{};   // Name: the name; Element: "", ".key" or ".value"
-};
-
-// Bounds on a path's text, so that a finding costs a bounded text however deep and long-named
-// its ancestors are: a longer name is cut, and the middle of a deeper path is left out.
-constexpr std::size_t kPathNameBytes = 64;
-constexpr std::size_t kPathHeadSteps = 8;
-constexpr std::size_t kPathTailSteps = 16;
-
-void append_step(const PathStep& step, std::string& out) {
-  switch (step.kind) {
-    case PathStep::Kind::Root:
-      out += "properties[" + std::to_string(step.number) + "]";
-      return;
-    case PathStep::Kind::Name: {
-      out += '.';
-      std::size_t length = step.text.size();
-      if (length > kPathNameBytes) {
-        // Cut at the start of a UTF-8 sequence.
-        length = kPathNameBytes;
-        while (length > 0 && (static_cast<unsigned char>(step.text[length]) & 0xC0) == 0x80) {
-          --length;
-        }
-      }
-      out += step.text.substr(0, length);
-      if (length < step.text.size()) out += "\u2026";
-      if (step.number != 0) out += "[" + std::to_string(step.number) + "]";
-      return;
-    }
-    case PathStep::Kind::Value:
-      out += ".value";
-      return;
-    case PathStep::Kind::Element:
-      out += "[" + std::to_string(step.number) + "]";
-      out += step.text;
-      return;
-  }
-}
-
-// Paths name a root property by its position, properties[3]; a nested one by its name, .Foo
-// (.Foo[2] for array index 2); the way into a value is .value, then [i] for an element and
-// [i].key or [i].value for a map entry. A name longer than 64 bytes is cut, ending in "…";
-// a path of more than 24 steps keeps its first 8 and last 16, with ".…" between them.
-std::string path_text(const std::vector<PathStep>& steps) {
-  std::string out;
-  const bool elided = steps.size() > kPathHeadSteps + kPathTailSteps;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (elided && i == kPathHeadSteps) {
-      out += ".\u2026";
-      i = steps.size() - kPathTailSteps;
-    }
-    append_step(steps[i], out);
-  }
-  return out;
-}
 
 // Walks every property of a save, nested lists included, in file order.
 class SummaryWalk {
@@ -185,22 +124,16 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   std::string out;
   JsonWriter json(out, style);
   json.begin_object();
-  json.key("format");
-  json.integer(kDumpFormat);
+  json.member("format", kDumpFormat);
   json.key("types");
   json.begin_array();
   for (const auto& [name, counts] : walk.counts) {
     json.begin_object();
-    json.key("type");
-    json.string(name);
-    json.key("decoded");
-    json.unsigned_integer(counts.decoded);
-    json.key("decoded_bytes");
-    json.unsigned_integer(counts.decoded_bytes);
-    json.key("raw");
-    json.unsigned_integer(counts.raw);
-    json.key("raw_bytes");
-    json.unsigned_integer(counts.raw_bytes);
+    json.member("type", name);
+    json.member("decoded", counts.decoded);
+    json.member("decoded_bytes", counts.decoded_bytes);
+    json.member("raw", counts.raw);
+    json.member("raw_bytes", counts.raw_bytes);
     json.end_object();
   }
   json.end_array();
@@ -208,16 +141,11 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   json.begin_array();
   for (const RawFinding& finding : walk.raw) {
     json.begin_object();
-    json.key("path");
-    json.string(finding.path);
-    json.key("type");
-    json.string(finding.type);
-    json.key("size");
-    json.unsigned_integer(finding.size);
-    json.key("reason");
-    json.string(finding.reason);
-    json.key("offset");
-    json.unsigned_integer(finding.offset);
+    json.member("path", finding.path);
+    json.member("type", finding.type);
+    json.member("size", finding.size);
+    json.member("reason", finding.reason);
+    json.member("offset", finding.offset);
     json.end_object();
   }
   json.end_array();
@@ -225,14 +153,10 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   json.begin_array();
   for (const MismatchFinding& mismatch : walk.mismatches) {
     json.begin_object();
-    json.key("path");
-    json.string(mismatch.path);
-    json.key("type");
-    json.string(mismatch.type);
-    json.key("size");
-    json.unsigned_integer(mismatch.size);
-    json.key("value_size");
-    json.unsigned_integer(mismatch.value_size);
+    json.member("path", mismatch.path);
+    json.member("type", mismatch.type);
+    json.member("size", mismatch.size);
+    json.member("value_size", mismatch.value_size);
     json.end_object();
   }
   json.end_array();

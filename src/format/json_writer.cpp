@@ -1,13 +1,14 @@
 #include "format/json_writer.hpp"
 
+#include <cmath>
 #include <cstddef>
 
 #include "format/json_text.hpp"
 
 namespace stockrill {
 
-JsonWriter::JsonWriter(std::string& out, JsonStyle style, int depth)
-    : out_(out), style_(style), depth_(depth) {}
+JsonWriter::JsonWriter(std::string& out, JsonStyle style, int depth, NonFiniteNumbers non_finite)
+    : out_(out), style_(style), depth_(depth), non_finite_(non_finite) {}
 
 void JsonWriter::begin_object() {
   open('{');
@@ -45,6 +46,10 @@ void JsonWriter::unsigned_integer(std::uint64_t value) {
 }
 
 void JsonWriter::number(double value) {
+  if (non_finite_ == NonFiniteNumbers::Text && !std::isfinite(value)) {
+    string(std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity");
+    return;
+  }
   begin_value();
   append_json_number(value, out_);
 }

@@ -7,12 +7,9 @@ namespace {
 
 void write_item(JsonWriter& json, const StockpileItem& item, const Catalog* catalog) {
   json.begin_object();
-  json.key("code");
-  json.string(item.code);
-  json.key("quantity");
-  json.integer(item.quantity);
-  json.key("crated");
-  json.boolean(item.crated);
+  json.member("code", item.code);
+  json.member("quantity", item.quantity);
+  json.member("crated", item.crated);
   const CatalogEntry* entry = catalog != nullptr ? catalog->find(item.code) : nullptr;
   write_catalog_members(json, entry, crate_units(item, entry));
   json.end_object();
@@ -22,8 +19,7 @@ void write_tech(JsonWriter& json, const Tech& tech) {
   json.begin_object();
   for (std::size_t slot = 0; slot < tech_slot_count; ++slot) {
     if (!tech.slots[slot]) continue;
-    json.key(tech_slot_names[slot]);
-    json.integer(*tech.slots[slot]);
+    json.member(tech_slot_names[slot], *tech.slots[slot]);
   }
   json.end_object();
 }
@@ -32,27 +28,20 @@ void write_tech(JsonWriter& json, const Tech& tech) {
 void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const Catalog* catalog) {
   const MapItem& map_item = *stockpile.map_item;
   json.begin_object();
-  json.key("name");
-  json.string(stockpile.name);
-  json.key("type");
-  json.string(map_item.type);
-  json.key("faction");
-  json.string(faction_name(map_item.faction));
+  json.member("name", stockpile.name);
+  json.member("type", map_item.type);
+  json.member("faction", faction_name(map_item.faction));
   if (map_item.hex) {
-    json.key("hex");
-    json.string(*map_item.hex);
+    json.member("hex", *map_item.hex);
   }
   if (map_item.coords) {
     json.key("coords");
     json.begin_object();
-    json.key("x");
-    json.number(map_item.coords->x);
-    json.key("y");
-    json.number(map_item.coords->y);
+    json.member("x", map_item.coords->x);
+    json.member("y", map_item.coords->y);
     json.end_object();
   }
-  json.key("is_reserve");
-  json.boolean(stockpile.is_reserve);
+  json.member("is_reserve", stockpile.is_reserve);
   json.key("items");
   json.begin_array();
   for (const StockpileItem& item : stockpile.items) write_item(json, item, catalog);
@@ -61,12 +50,7 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const 
     json.key("tech");
     write_tech(json, *stockpile.tech());
   }
-  json.key("timestamp");
-  if (map_item.timestamp) {
-    json.timestamp(*map_item.timestamp);
-  } else {
-    json.null();
-  }
+  json.member("timestamp", map_item.timestamp);
   if (map_item.errors) {
     json.key("errors");
     json.begin_array();
@@ -101,16 +85,13 @@ std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle
 void write_catalog_members(JsonWriter& json, const CatalogEntry* entry,
                            std::optional<std::int64_t> units) {
   if (entry != nullptr) {
-    json.key("name");
-    json.string(entry->name);
+    json.member("name", entry->name);
     if (entry->category) {
-      json.key("category");
-      json.string(*entry->category);
+      json.member("category", *entry->category);
     }
   }
   if (units) {
-    json.key("units");
-    json.integer(*units);
+    json.member("units", *units);
   }
 }
 

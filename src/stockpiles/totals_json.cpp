@@ -7,14 +7,10 @@ namespace {
 
 void write_item(JsonWriter& json, const ItemTotal& total, const Catalog* catalog) {
   json.begin_object();
-  json.key("code");
-  json.string(total.code);
-  json.key("loose");
-  json.integer(total.loose);
-  json.key("crated");
-  json.integer(total.crated);
-  json.key("stockpiles");
-  json.integer(total.stockpiles);
+  json.member("code", total.code);
+  json.member("loose", total.loose);
+  json.member("crated", total.crated);
+  json.member("stockpiles", total.stockpiles);
   const CatalogEntry* entry = catalog != nullptr ? catalog->find(total.code) : nullptr;
   write_catalog_members(json, entry, total_units(total, entry));
   json.end_object();
@@ -35,12 +31,7 @@ std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* c
   }
   for (const TotalsGroup& group : totals.groups) {
     json.begin_object();
-    json.key(totals_grouping_name(*totals.by));
-    if (group.key) {
-      json.string(*group.key);
-    } else {
-      json.null();
-    }
+    json.member(totals_grouping_name(*totals.by), group.key);
     json.key("items");
     json.begin_array();
     for (const ItemTotal& total : group.items) write_item(json, total, catalog);

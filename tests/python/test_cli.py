@@ -15,6 +15,7 @@ import foxhole_save as fs
 import gvas
 from cli_cases import (SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, assert_help_lists_in_order,
                        case_id, run)
+from shared_collection import requires_shared
 
 MISSING = "missing.sav"
 
@@ -367,7 +368,7 @@ def ue_saves(folder=UE_SAVES):
     return sorted(folder.glob("*.sav")) if folder.is_dir() else []
 
 
-@pytest.mark.skipif(not ue_saves(), reason="no Unreal Engine saves at %s" % UE_SAVES)
+@requires_shared(bool(ue_saves()), "no Unreal Engine saves at %s" % UE_SAVES)
 def test_saves_of_other_games_get_one_of_the_two_hints(stockrill_command):
     for save in ue_saves():
         result = run(stockrill_command, "parse", "-c", str(save))

@@ -12,6 +12,7 @@ import pytest
 import foxhole_save as fs
 import gvas as g
 from cli_cases import SAMPLE, run
+from shared_collection import requires_shared
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 SCHEMA = json.loads((REPOSITORY / "docs" / "dump.schema.json").read_text(encoding="utf-8"))
@@ -245,7 +246,7 @@ RAW_IN_REAL_SAVES = {
 }
 
 
-@pytest.mark.skipif(not REAL_SAVES, reason=NO_REAL_SAVES)
+@requires_shared(bool(REAL_SAVES), NO_REAL_SAVES)
 @pytest.mark.parametrize("path", REAL_SAVES, ids=lambda p: p.name)
 def test_real_save_dump_follows_the_schema_and_accounts_for_every_byte(stockrill_exe, path):
     document = dump_of(stockrill_exe, path, "--compact")

@@ -8,6 +8,7 @@ import pytest
 import foxhole_save as fs
 import gvas as g
 import make_sample
+from shared_collection import requires_shared
 
 NONE = b"\x05\x00\x00\x00None\x00"
 G = g.Guid(1, 2, 3, 0xDEADBEEF)
@@ -320,7 +321,7 @@ def test_foxhole_map_item_layout(item, names):
         assert details == ["StockpileInfo", "Values", "ReserveStockpileInfoList"]
 
 
-@pytest.mark.skipif(not fs.DEFAULT_NAMES_PATH.exists(), reason="no Foxhole names file beside the repository")
+@requires_shared(fs.DEFAULT_NAMES_PATH.exists(), "no Foxhole names file beside the repository")
 def test_generated_save_reaches_its_target_with_one_map_item_at_most():
     target = 300_000
     save = fs.generate(3, target_bytes=target)

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace stockrill {
 namespace {
@@ -18,6 +23,48 @@ TEST(JsonWriter, SmallCompactObject) {
   json.string("0.3.0");
   json.end_object();
   EXPECT_EQ(out, R"({"implementation":"native","version":"0.3.0"})");
+}
+
+// A member's value is written by its C++ type; a literal is text, not a pointer turned bool.
+TEST(JsonWriter, MemberWritesEachTypeAsItsJsonValue) {
+  std::string out;
+  JsonWriter json(out, JsonStyle::Compact);
+  json.begin_object();
+  json.member("literal", "text");
+  json.member("view", std::string_view("v"));
+  json.member("string", std::string("s"));
+  json.member("flag", false);
+  json.member("small", std::uint8_t{200});
+  json.member("signed", std::int8_t{-5});
+  json.member("largest", std::numeric_limits<std::uint64_t>::max());
+  json.member("float", 0.5F);
+  json.member("double", 2.0);
+  json.member("absent", std::optional<std::string_view>());
+  json.member("present", std::optional<std::int32_t>(7));
+  json.end_object();
+  EXPECT_EQ(
+      out, R"({"literal":"text","view":"v","string":"s","flag":false,"small":200,"signed":-5,)"
+           R"("largest":18446744073709551615,"float":0.5,"double":2.0,"absent":null,"present":7})");
+}
+
+// Numbers JSON cannot write are null by default, or named as text on request.
+TEST(JsonWriter, NonFiniteNumbersAreNullOrText) {
+  const double values[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1.5};
+  std::string nulls;
+  std::string texts;
+  JsonWriter as_null(nulls, JsonStyle::Compact);
+  JsonWriter as_text(texts, JsonStyle::Compact, 0, NonFiniteNumbers::Text);
+  as_null.begin_array();
+  as_text.begin_array();
+  for (double value : values) {
+    as_null.value(value);
+    as_text.value(value);
+  }
+  as_null.end_array();
+  as_text.end_array();
+  EXPECT_EQ(nulls, "[null,null,null,1.5]");
+  EXPECT_EQ(texts, R"(["NaN","Infinity","-Infinity",1.5])");
 }
 
 // Empty containers, containers inside arrays and inside objects, and every kind of scalar.

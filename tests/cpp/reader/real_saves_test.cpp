@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "reader_test_support.hpp"
@@ -47,7 +49,13 @@ std::expected<Save, SaveReadFailure> read_streamed(const fs::path& file) {
 class RealSaves : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(kSaves)) GTEST_SKIP() << "no real saves at " << kSaves;
+    if (fs::is_directory(kSaves)) return;
+    // In CI a skip would hide that these tests never ran.
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string_view(ci) == "true") {
+      FAIL() << "no real saves at " << kSaves << " (CI=true: the shared collection must be there)";
+    }
+    GTEST_SKIP() << "no real saves at " << kSaves;
   }
 };
 
