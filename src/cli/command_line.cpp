@@ -233,13 +233,24 @@ CommandLine::CommandLine()
   add_flag(*dump_command_, "--summary", dump_args_.summary,
            "Output per property type the values decoded and kept raw, and each raw value");
 
+  record_command_ = app_.add_subcommand(
+      "record", "Record one reading of the saves' stockpiles into a history database (SQLite)");
+  add_record_options(*record_command_, record_args_);
+
+  history_command_ = app_.add_subcommand(
+      "history",
+      "Output the readings of a history database, or the use and supply per day (--rates)");
+  add_history_options(*history_command_, history_args_);
+  add_filter_options(*history_command_, history_args_.readings.filters);
+
   version_command_ = app_.add_subcommand("version", "Print version information");
 
   help_command_ =
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "dump", "version", "help"}));
+      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "dump", "record", "history", "version",
+                              "help"}));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value
@@ -288,7 +299,7 @@ std::vector<std::string> CommandLine::arguments_for_parser(const std::vector<std
       if (command == &app_) {
         for (const CLI::App* subcommand :
              {parse_command_, totals_command_, report_command_, watch_command_, dump_command_,
-              version_command_, help_command_}) {
+              record_command_, history_command_, version_command_, help_command_}) {
           if (subcommand->get_name() == argument) command = subcommand;
         }
         if (command == &app_) {
@@ -314,6 +325,8 @@ Command CommandLine::parse(const std::vector<std::string>& argv) {
   if (report_command_->parsed()) return report_args_;
   if (watch_command_->parsed()) return watch_args_;
   if (dump_command_->parsed()) return dump_args_;
+  if (record_command_->parsed()) return record_args_;
+  if (history_command_->parsed()) return history_args_;
   if (version_command_->parsed()) return VersionArgs{};
   if (help_command_->parsed()) throw CLI::CallForHelp();
   throw CLI::RequiredError("a subcommand is required but one was not provided",

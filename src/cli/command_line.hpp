@@ -9,7 +9,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/dump_command.hpp"
+#include "cli/history_command.hpp"
 #include "cli/parse_command.hpp"
+#include "cli/record_command.hpp"
 #include "cli/report_command.hpp"
 #include "cli/totals_command.hpp"
 #include "cli/watch/watch.hpp"
@@ -21,10 +23,11 @@ inline constexpr std::string_view version_line = "stockrill " STOCKRILL_VERSION;
 
 struct VersionArgs {};
 
-using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, VersionArgs>;
+using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpArgs, RecordArgs,
+                             HistoryArgs, VersionArgs>;
 
 // The command line of `stockrill` as declared to CLI11: the commands parse, totals, report,
-// watch, dump and version (and CLI11's help command), their options and the filter options they
+// watch, dump, record, history and version (and CLI11's help command), their options and the filter options they
 // share. The parser writes the values into this object, so it can be neither copied nor moved.
 class CommandLine {
  public:
@@ -54,6 +57,8 @@ class CommandLine {
   CLI::App* report_command_;
   CLI::App* watch_command_;
   CLI::App* dump_command_;
+  CLI::App* record_command_;
+  CLI::App* history_command_;
   CLI::App* version_command_;
   CLI::App* help_command_;
   ParseArgs parse_args_;
@@ -61,6 +66,8 @@ class CommandLine {
   ReportArgs report_args_;
   WatchArgs watch_args_;
   DumpArgs dump_args_;
+  RecordArgs record_args_;
+  HistoryArgs history_args_;
   std::string help_topic_;
   const CLI::App* named_command_ = &app_;
 };

@@ -7,7 +7,9 @@
 
 #include "cli/command_line.hpp"
 #include "cli/dump_command.hpp"
+#include "cli/history_command.hpp"
 #include "cli/parse_command.hpp"
+#include "cli/record_command.hpp"
 #include "cli/report_command.hpp"
 #include "cli/standard_streams.hpp"
 #include "cli/totals_command.hpp"
@@ -66,6 +68,8 @@ std::expected<void, CliError> run_cli(const std::vector<std::string>& argv) {
                         [](const ReportArgs& args) { return run_report(args); },
                         [](const WatchArgs& args) { return run_watch(args); },
                         [](const DumpArgs& args) { return run_dump(args); },
+                        [](const RecordArgs& args) { return run_record(args); },
+                        [](const HistoryArgs& args) { return run_history(args); },
                         [](const VersionArgs&) {
                           return write_standard_output(std::string(version_line) + "\n");
                         },
