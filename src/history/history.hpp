@@ -92,8 +92,8 @@ struct ItemRate {
 };
 
 struct RateReport {
-  // The span that the rates are over: from the window's start, or the first reading after it
-  // when the history starts later, to its last reading. Absent when there are no readings.
+  // The span that the rates are over: from the window's start, or from the first reading after
+  // it when the history starts later, to the window's last reading. Absent without readings.
   std::optional<std::chrono::sys_seconds> from{};
   std::optional<std::chrono::sys_seconds> to{};
   // Rows sorted by group (absent first), code, and loose before crated.

@@ -25,8 +25,8 @@ std::map<Line, std::int64_t> quantities(const std::vector<StockpileItem>& items,
   return result;
 }
 
-// The contents that one stockpile had over the window, in time order, starting with the last
-// it had before the window when there was one.
+// The contents that one stockpile had over the window, in time order, starting with those of
+// its last reading at or before the window's start, which the changes are counted from.
 struct StockpileTrack {
   Stockpile stockpile{};
   std::string key{};
@@ -85,7 +85,7 @@ std::expected<RateReport, HistoryError> History::rates(const RateQuery& query) {
       }
       // The latest record decides the filters: the faction may have changed.
       track.stockpile = stored_stockpile(select, 5, select.text(3));
-      if (read_at < start) {
+      if (read_at <= start) {
         history_before_window = true;
         track.contents.assign(1, contents_id);
       } else {
