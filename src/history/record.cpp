@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "format/json_writer.hpp"
 #include "history/history.hpp"
 
 namespace stockrill {
@@ -39,6 +40,21 @@ std::int64_t contents_digest(const Stockpile& stockpile) {
     digest.add_byte(item.crated ? 1 : 0);
   }
   return digest.value();
+}
+
+// The item lines as the history stores them: [[code, quantity, crated as 0 or 1], ...].
+void write_items(const std::vector<StockpileItem>& items, std::string& out) {
+  out.clear();
+  JsonWriter json(out, JsonStyle::Compact);
+  json.begin_array();
+  for (const StockpileItem& item : items) {
+    json.begin_array();
+    json.string(item.code);
+    json.integer(item.quantity);
+    json.integer(item.crated ? 1 : 0);
+    json.end_array();
+  }
+  json.end_array();
 }
 
 struct StoredStockpile {
@@ -97,16 +113,13 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     sqlite::Statement insert_contents(
         connection_,
-        "INSERT INTO contents (stockpile_id, reading_id, source, faction, digest) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
-    sqlite::Statement insert_item(
-        connection_,
-        "INSERT INTO items (contents_id, position, code, quantity, crated) "
-        "VALUES (?1, ?2, ?3, ?4, ?5)");
+        "INSERT INTO contents (stockpile_id, reading_id, source, faction, items, digest) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     sqlite::Statement insert_sighting(
         connection_,
         "INSERT INTO sightings (reading_id, stockpile_id, contents_id) VALUES (?1, ?2, ?3)");
 
+    std::string items;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const Stockpile& stockpile = *entries[i].stockpile;
       const MapItem& map_item = *stockpile.map_item;
@@ -131,23 +144,16 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
       }
       StoredStockpile& known = found->second;
       if (known.contents_id == 0 || known.digest != digest) {
+        write_items(stockpile.items, items);
         insert_contents.bind(1, known.stockpile_id)
             .bind(2, summary.reading_id)
             .bind(3, entries[i].source)
             .bind(4, faction_name(map_item.faction))
-            .bind(5, digest)
+            .bind(5, items)
+            .bind(6, digest)
             .run();
         known.contents_id = connection_.last_insert_id();
         known.digest = digest;
-        std::int64_t position = 0;
-        for (const StockpileItem& item : stockpile.items) {
-          insert_item.bind(1, known.contents_id)
-              .bind(2, position++)
-              .bind(3, item.code)
-              .bind(4, std::int64_t{item.quantity})
-              .bind(5, std::int64_t{item.crated})
-              .run();
-        }
         ++summary.stored;
       }
       insert_sighting.bind(1, summary.reading_id)

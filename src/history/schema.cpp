@@ -39,18 +39,10 @@ CREATE TABLE contents (
   reading_id INTEGER NOT NULL REFERENCES readings (reading_id),
   source TEXT NOT NULL,
   faction TEXT NOT NULL,
+  items TEXT NOT NULL,
   digest INTEGER NOT NULL
 );
 CREATE INDEX contents_by_stockpile ON contents (stockpile_id, contents_id);
-
-CREATE TABLE items (
-  contents_id INTEGER NOT NULL REFERENCES contents (contents_id),
-  position INTEGER NOT NULL,
-  code TEXT NOT NULL,
-  quantity INTEGER NOT NULL,
-  crated INTEGER NOT NULL,
-  PRIMARY KEY (contents_id, position)
-) WITHOUT ROWID;
 
 CREATE TABLE sightings (
   reading_id INTEGER NOT NULL REFERENCES readings (reading_id),

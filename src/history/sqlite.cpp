@@ -19,10 +19,11 @@ Connection::Connection(const std::filesystem::path& path, Mode mode) {
   int flags = SQLITE_OPEN_READONLY;
   if (mode == Mode::ReadWrite) flags = SQLITE_OPEN_READWRITE;
   if (mode == Mode::Create) flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  // The name goes to SQLite as UTF-8 on Windows and as the path's own bytes elsewhere.
+  // The name goes to SQLite as UTF-8 on Windows and as the path's own bytes elsewhere. A
+  // connection serves one thread at a time, so SQLite need not lock it for each call.
   const std::u8string name = path.u8string();
   const int code = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db_,
-                                   flags | SQLITE_OPEN_EXRESCODE, nullptr);
+                                   flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     sqlite3_close(db_);

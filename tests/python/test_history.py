@@ -120,16 +120,13 @@ def stored_contents(db):
         for reading_id, read_at in connection.execute(
                 "SELECT reading_id, read_at FROM readings ORDER BY reading_id"):
             seen = {}
-            for key, name, is_reserve, source, faction, contents_id in connection.execute(
-                    "SELECT s.key, s.name, s.is_reserve, c.source, c.faction, c.contents_id "
+            for key, name, is_reserve, source, faction, items in connection.execute(
+                    "SELECT s.key, s.name, s.is_reserve, c.source, c.faction, c.items "
                     "FROM sightings g JOIN stockpiles s USING (stockpile_id) "
                     "JOIN contents c ON c.contents_id = g.contents_id WHERE g.reading_id = ?",
                     (reading_id,)):
-                items = connection.execute(
-                    "SELECT code, quantity, crated FROM items WHERE contents_id = ? ORDER BY position",
-                    (contents_id,)).fetchall()
                 seen[key] = (name, bool(is_reserve), os.path.basename(source), faction,
-                             [(code, quantity, bool(crated)) for code, quantity, crated in items])
+                             [(code, quantity, bool(crated)) for code, quantity, crated in json.loads(items)])
             result[datetime.fromtimestamp(read_at, timezone.utc)] = seen
         return result
     finally:
