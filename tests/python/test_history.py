@@ -183,6 +183,25 @@ def test_a_file_that_is_no_history_of_this_version_is_refused_unchanged(tmp_path
         assert file_state(db) == before
 
 
+@pytest.mark.parametrize("items, problem", [
+    ("not json", "at offset 0: expected an array"),
+    ('[["RifleAmmo", 1, 2]]', "at offset 18: expected an integer from 0 to 1"),
+    ('[["RifleAmmo", 4294967296, 0]]', "at offset 15: expected an integer from -2147483648 to 2147483647"),
+    ('[["RifleAmmo", 1]]', "at offset 17: expected the crated flag"),
+    ('{"code": "RifleAmmo"}', "at offset 0: expected an array"),
+])
+def test_damaged_items_are_an_error(history, stockrill_command, items, problem):
+    connection = sqlite3.connect(history)
+    connection.execute("UPDATE contents SET items = ? WHERE contents_id = 2", (items,))
+    connection.commit()
+    connection.close()
+    for args in ([], ["--rates"]):
+        result = run(stockrill_command, "history", str(history), *args)
+        assert (result.returncode, result.stdout) == (1, b"")
+        assert result.stderr.decode() == "Error: history %s: the items of contents 2 are damaged: %s\n" % (
+            history, problem)
+
+
 @pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
 def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(tmp_path, stockrill_exe):
     db = tmp_path / "h.db"
