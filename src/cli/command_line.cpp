@@ -249,8 +249,8 @@ CommandLine::CommandLine()
       app_.add_subcommand("help", "Print this message or the help of the given subcommand");
   help_command_->add_option("COMMAND", help_topic_, "The subcommand whose help to print")
       ->type_name("")
-      ->check(CLI::IsMember({"parse", "totals", "report", "watch", "dump", "record", "history", "version",
-                              "help"}));
+      ->check(CLI::IsMember(
+          {"parse", "totals", "report", "watch", "dump", "record", "history", "version", "help"}));
 }
 
 // CLI11 takes "--flag=true" as the plain flag, and reads "--option=" as if the option's value

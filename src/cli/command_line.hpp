@@ -27,8 +27,9 @@ using Command = std::variant<ParseArgs, TotalsArgs, ReportArgs, WatchArgs, DumpA
                              HistoryArgs, VersionArgs>;
 
 // The command line of `stockrill` as declared to CLI11: the commands parse, totals, report,
-// watch, dump, record, history and version (and CLI11's help command), their options and the filter options they
-// share. The parser writes the values into this object, so it can be neither copied nor moved.
+// watch, dump, record, history and version (and CLI11's help command), their options and the filter
+// options they share. The parser writes the values into this object, so it can be neither copied
+// nor moved.
 class CommandLine {
  public:
   CommandLine();

@@ -57,9 +57,9 @@ void add_history_options(CLI::App& command, HistoryArgs& args) {
       ->required();
   add_text_option(command, "--item", "CODE", args.readings.item,
                   "Only this item code (e.g., RifleAmmo)");
-  CLI::Option* stockpile =
-      add_text_option(command, "--stockpile", "KEY", args.readings.stockpile,
-                      "Only the stockpile of this key (type:hex:x,y:name), as the readings show it");
+  CLI::Option* stockpile = add_text_option(
+      command, "--stockpile", "KEY", args.readings.stockpile,
+      "Only the stockpile of this key (type:hex:x,y:name), as the readings show it");
   CLI::Option* since =
       add_time_option(command, "--since", args.readings.since, "Only readings from this time on");
   add_time_option(command, "--until", args.readings.until,

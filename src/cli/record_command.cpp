@@ -35,8 +35,7 @@ void add_record_options(CLI::App& command, RecordArgs& args) {
       ->required();
   command
       .add_option_function<std::string>(
-          "--history",
-          [&args](const std::string& file) { args.history = checked_path(file); },
+          "--history", [&args](const std::string& file) { args.history = checked_path(file); },
           "The history database (SQLite) to record into; created when missing")
       ->type_name("DB")
       ->required();
@@ -62,7 +61,8 @@ std::expected<void, CliError> run_record(const RecordArgs& args) {
     records.push_back(std::move(*stockpiles));
     saves.push_back({path_display_text(file), records.back()});
   }
-  std::expected<History, HistoryError> history = History::open(args.history, History::Access::Record);
+  std::expected<History, HistoryError> history =
+      History::open(args.history, History::Access::Record);
   if (!history) return std::unexpected(CliError{history.error().message});
   const std::chrono::sys_seconds read_at =
       args.at.value_or(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));

@@ -28,8 +28,8 @@ bool expect(std::string_view text, std::size_t& at, std::string_view any_of) {
 }  // namespace
 
 std::expected<std::chrono::sys_seconds, std::string> parse_rfc3339(std::string_view text) {
-  const std::string error = "invalid time '" + std::string(text) +
-                            "' (expected RFC 3339, such as 2024-03-05T17:04:09Z)";
+  const std::string error =
+      "invalid time '" + std::string(text) + "' (expected RFC 3339, such as 2024-03-05T17:04:09Z)";
   std::size_t at = 0;
   const std::optional<int> year = digits(text, at, 4);
   if (!year || !expect(text, at, "-")) return std::unexpected(error);

@@ -7,7 +7,9 @@
 namespace stockrill {
 namespace {
 
-Timestamp timestamp_of(std::chrono::sys_seconds time) { return Timestamp{time, 0}; }
+Timestamp timestamp_of(std::chrono::sys_seconds time) {
+  return Timestamp{time, 0};
+}
 
 void optional_text(JsonWriter& json, const std::optional<std::string>& value) {
   if (value) {

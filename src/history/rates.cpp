@@ -114,7 +114,8 @@ std::expected<RateReport, HistoryError> History::rates(const RateQuery& query) {
         rate.crated = std::get<1>(line);
         return rate;
       };
-      std::map<Line, std::int64_t> before = quantities(items.of(track.contents.front()), query.item);
+      std::map<Line, std::int64_t> before =
+          quantities(items.of(track.contents.front()), query.item);
       for (std::size_t i = 1; i < track.contents.size(); ++i) {
         std::map<Line, std::int64_t> after = quantities(items.of(track.contents[i]), query.item);
         for (const auto& [line, quantity] : after) {
@@ -137,7 +138,8 @@ std::expected<RateReport, HistoryError> History::rates(const RateQuery& query) {
       if (days > 0) {
         rate.used_per_day = static_cast<double>(rate.used) / days;
         rate.supplied_per_day = static_cast<double>(rate.supplied) / days;
-        if (*rate.used_per_day > 0) rate.days_left = static_cast<double>(rate.held) / *rate.used_per_day;
+        if (*rate.used_per_day > 0)
+          rate.days_left = static_cast<double>(rate.held) / *rate.used_per_day;
       }
       report.rates.push_back(std::move(rate));
     }

@@ -44,8 +44,10 @@ std::expected<std::vector<Reading>, HistoryError> History::readings(const Readin
         "JOIN contents c ON c.contents_id = g.contents_id "
         "WHERE r.read_at >= ?1 AND r.read_at <= ?2 AND (?3 IS NULL OR s.key = ?3) "
         "ORDER BY r.read_at, r.reading_id, s.key");
-    select.bind(1, query.since ? stored_time(*query.since) : std::numeric_limits<std::int64_t>::min())
-        .bind(2, query.until ? stored_time(*query.until) : std::numeric_limits<std::int64_t>::max());
+    select
+        .bind(1, query.since ? stored_time(*query.since) : std::numeric_limits<std::int64_t>::min())
+        .bind(2,
+              query.until ? stored_time(*query.until) : std::numeric_limits<std::int64_t>::max());
     if (query.stockpile) select.bind(3, *query.stockpile);
     StoredItems items(connection_);
     std::vector<Reading> readings;

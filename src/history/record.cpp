@@ -132,15 +132,12 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
         } else {
           insert_stockpile.bind_null(3);
         }
-        insert_stockpile
-            .bind(4, map_item.coords ? std::optional(map_item.coords->x) : std::nullopt)
+        insert_stockpile.bind(4, map_item.coords ? std::optional(map_item.coords->x) : std::nullopt)
             .bind(5, map_item.coords ? std::optional(map_item.coords->y) : std::nullopt)
             .bind(6, stockpile.name)
             .bind(7, std::int64_t{stockpile.is_reserve})
             .run();
-        found = stored.emplace(keys[i], StoredStockpile{connection_.last_insert_id(),
-                                                        0, 0})
-                    .first;
+        found = stored.emplace(keys[i], StoredStockpile{connection_.last_insert_id(), 0, 0}).first;
       }
       StoredStockpile& known = found->second;
       if (known.contents_id == 0 || known.digest != digest) {

@@ -43,11 +43,17 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close(db_); }
+Connection::~Connection() {
+  sqlite3_close(db_);
+}
 
-void Connection::fail(int code) const { throw SqliteError(code, sqlite3_errmsg(db_)); }
+void Connection::fail(int code) const {
+  throw SqliteError(code, sqlite3_errmsg(db_));
+}
 
-std::int64_t Connection::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::last_insert_id() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
 void Connection::execute(std::string_view sql) {
   const std::string text(sql);
@@ -67,7 +73,9 @@ Statement::Statement(const Connection& connection, std::string_view sql) : conne
   if (code != SQLITE_OK) connection_.fail(code);
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() {
+  sqlite3_finalize(statement_);
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
   const int code = sqlite3_bind_int64(statement_, index, value);
@@ -117,7 +125,9 @@ std::int64_t Statement::integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }
 
-double Statement::number(int column) const { return sqlite3_column_double(statement_, column); }
+double Statement::number(int column) const {
+  return sqlite3_column_double(statement_, column);
+}
 
 std::string_view Statement::text(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);

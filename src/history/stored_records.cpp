@@ -18,8 +18,8 @@ std::int64_t read_integer(JsonReader& json, std::int64_t low, std::int64_t high)
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    JsonReader::fail_at(at, "expected an integer from " + std::to_string(low) + " to " +
-                                std::to_string(high));
+    JsonReader::fail_at(
+        at, "expected an integer from " + std::to_string(low) + " to " + std::to_string(high));
   }
   return value;
 }
@@ -77,8 +77,8 @@ Stockpile stored_stockpile(const sqlite::Statement& row, int column, std::string
   if (!row.is_null(column + 2) && !row.is_null(column + 3)) {
     map_item.coords = Coords{row.number(column + 2), row.number(column + 3)};
   }
-  map_item.faction = faction == faction_name(Faction::Colonial) ? Faction::Colonial
-                                                                : Faction::Warden;
+  map_item.faction =
+      faction == faction_name(Faction::Colonial) ? Faction::Colonial : Faction::Warden;
   Stockpile stockpile;
   stockpile.map_item = std::make_shared<const MapItem>(std::move(map_item));
   stockpile.name = std::string(row.text(column + 4));

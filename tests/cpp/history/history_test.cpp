@@ -38,8 +38,8 @@ class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 (std::string("stockrill-history-") + test->name());
+    directory_ =
+        std::filesystem::temp_directory_path() / (std::string("stockrill-history-") + test->name());
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(directory_);
     path_ = directory_ / "history.db";
@@ -62,8 +62,9 @@ Stockpile seaport(std::vector<StockpileItem> items) {
 }
 
 Stockpile logi_reserve(std::vector<StockpileItem> items) {
-  return record(MapItem{.type = "StorageFacility", .hex = "WestgateHex", .coords = Coords{0.25, 0.75}},
-                Stockpile{.name = "Logi", .is_reserve = true, .items = std::move(items)});
+  return record(
+      MapItem{.type = "StorageFacility", .hex = "WestgateHex", .coords = Coords{0.25, 0.75}},
+      Stockpile{.name = "Logi", .is_reserve = true, .items = std::move(items)});
 }
 
 RecordSummary record_at(History& history, sys_seconds at, const std::vector<Stockpile>& records,
@@ -86,8 +87,8 @@ void record_sequence(History& history) {
   const std::vector<std::int64_t> stored = {2, 1, 1, 1};
   for (std::size_t i = 0; i < seaport_contents.size(); ++i) {
     const auto& [offset, items] = seaport_contents[i];
-    const RecordSummary summary = record_at(
-        history, t0 + offset, {seaport(items), logi_reserve({{"RifleAmmo", 10, true}})});
+    const RecordSummary summary =
+        record_at(history, t0 + offset, {seaport(items), logi_reserve({{"RifleAmmo", 10, true}})});
     EXPECT_EQ(summary.reading_id, static_cast<std::int64_t>(i + 1));
     EXPECT_EQ(summary.seen, 2);
     EXPECT_EQ(summary.stored, stored[i]) << "reading " << i + 1;
@@ -127,8 +128,8 @@ TEST_F(HistoryTest, ReadingsOfOneItemOrStockpileInATimeRange) {
   }
   EXPECT_EQ(quantities, (std::vector<std::int32_t>{500, 500, 400, 0}));
 
-  const auto reserve = history.readings(
-      {.stockpile = reserve_key, .since = t0 + hours(6), .until = t0 + hours(12)});
+  const auto reserve =
+      history.readings({.stockpile = reserve_key, .since = t0 + hours(6), .until = t0 + hours(12)});
   ASSERT_TRUE(reserve);
   ASSERT_EQ(reserve->size(), 2U);
   EXPECT_EQ((*reserve)[0].read_at, t0 + hours(6));
@@ -248,8 +249,7 @@ TEST_F(HistoryTest, AFileThatIsNoHistoryIsRefusedUnchanged) {
     for (const History::Access access : {History::Access::Record, History::Access::Read}) {
       const auto history = History::open(path_, access);
       ASSERT_FALSE(history);
-      EXPECT_EQ(history.error().message,
-                "history " + path_.string() + ": " + refused.message);
+      EXPECT_EQ(history.error().message, "history " + path_.string() + ": " + refused.message);
     }
     EXPECT_EQ(file_bytes(path_), refused.bytes);
   }
@@ -264,7 +264,8 @@ TEST_F(HistoryTest, MissingOrEmptyFilesAreNewHistoriesToRecordOnly) {
   std::ofstream(path_, std::ios::binary).close();
   const auto empty = History::open(path_, History::Access::Read);
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().message, "history " + path_.string() + ": an empty database, no history yet");
+  EXPECT_EQ(empty.error().message,
+            "history " + path_.string() + ": an empty database, no history yet");
   History history = open();
   record_at(history, t0, {seaport({})});
   EXPECT_TRUE(History::open(path_, History::Access::Read));
