@@ -94,7 +94,7 @@ void add_history_options(CLI::App& command, HistoryArgs& args) {
           "With --rates: the hours up to the last reading that the rates are over")
       ->type_name("HOURS")
       ->default_str("24")
-      ->check(CLI::Range(1, 1'000'000))
+      ->check(CLI::Range(1, 1'000'000).description(""))
       ->needs(rates);
   command.add_flag("-c,--compact", args.compact, "Output compact JSON (no pretty printing)")
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
