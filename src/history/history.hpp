@@ -123,6 +123,12 @@ class History {
 
   std::expected<RateReport, HistoryError> rates(const RateQuery& query);
 
+  // The rates per stockpile over the window up to the last reading, of the stockpiles among
+  // `records` only: what a front end that has just read a save shows beside its stockpiles and
+  // targets (daily use and days left per stockpile key and item line).
+  std::expected<RateReport, HistoryError> rates_of(std::span<const Stockpile> records,
+                                                   std::chrono::hours window);
+
  private:
   History(sqlite::Connection connection, std::string display_path);
   HistoryError error(const std::exception& failure) const;

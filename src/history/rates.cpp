@@ -3,6 +3,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "history/history.hpp"
@@ -147,6 +148,18 @@ std::expected<RateReport, HistoryError> History::rates(const RateQuery& query) {
   } catch (const std::exception& failure) {
     return std::unexpected(error(failure));
   }
+}
+
+std::expected<RateReport, HistoryError> History::rates_of(std::span<const Stockpile> records,
+                                                          std::chrono::hours window) {
+  std::expected<RateReport, HistoryError> report =
+      rates({.by = RateGrouping::Stockpile, .window = window});
+  if (!report) return report;
+  std::unordered_set<std::string> keys;
+  for (const Stockpile& stockpile : records) keys.insert(StockpileKey(stockpile).text());
+  std::erase_if(report->rates,
+                [&keys](const ItemRate& rate) { return !keys.contains(*rate.group); });
+  return report;
 }
 
 }  // namespace stockrill

@@ -196,6 +196,17 @@ TEST_F(HistoryTest, RatesCountDecreasesAsUseAndIncreasesAsSupplyPerDay) {
   }
 }
 
+TEST_F(HistoryTest, RatesOfRecordsKeepTheirStockpilesOnly) {
+  History history = open();
+  record_sequence(history);
+  const std::vector<Stockpile> records = {logi_reserve({})};
+  const auto report = history.rates_of(records, hours(24));
+  ASSERT_TRUE(report) << report.error().message;
+  EXPECT_EQ(
+      report->rates,
+      (std::vector<ItemRate>{{reserve_key, "RifleAmmo", true, 10, 0, 0, 0.0, 0.0, std::nullopt}}));
+}
+
 TEST_F(HistoryTest, AnEmptyHistoryHasNoRates) {
   History history = open();
   const auto report = history.rates({});
