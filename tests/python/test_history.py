@@ -295,6 +295,16 @@ def test_command_line_errors(stockrill_command, tmp_path, args, report):
     assert_command_line_error(stockrill_command, args, report, tmp_path)
 
 
+def test_a_save_that_cannot_be_read_records_nothing(tmp_path, stockrill_command):
+    (tmp_path / "broken.sav").write_bytes(SAMPLE.read_bytes()[:1000])
+    for broken in ("missing.sav", "broken.sav"):
+        result = run(stockrill_command, "record", "--history", "h.db", str(SAMPLE), broken, cwd=tmp_path)
+        assert (result.returncode, result.stdout) == (1, b"")
+        assert result.stderr.startswith(b"Error: File not found: missing.sav" if broken == "missing.sav"
+                                        else b"Error: Failed to parse save file: ")
+    assert not (tmp_path / "h.db").exists()
+
+
 def test_a_missing_history_is_not_created_by_a_query(tmp_path, stockrill_command):
     result = run(stockrill_command, "history", "none.db", cwd=tmp_path)
     assert (result.returncode, result.stderr) == (1, b"Error: History not found: none.db\n")
