@@ -97,11 +97,11 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
     summary.reading_id = connection_.last_insert_id();
 
     std::unordered_map<std::string, StoredStockpile> stored;
+    // The latest contents of each stockpile, from the index alone: no contents row is read.
     sqlite::Statement latest(connection_,
-                             "SELECT s.key, s.stockpile_id, c.contents_id, c.digest "
-                             "FROM stockpiles s JOIN contents c ON c.contents_id = "
-                             "(SELECT max(contents_id) FROM contents "
-                             "WHERE stockpile_id = s.stockpile_id)");
+                             "SELECT s.key, s.stockpile_id, max(c.contents_id), c.digest "
+                             "FROM stockpiles s JOIN contents c ON c.stockpile_id = s.stockpile_id "
+                             "GROUP BY s.stockpile_id");
     while (latest.step()) {
       stored.emplace(std::string(latest.text(0)),
                      StoredStockpile{latest.integer(1), latest.integer(2), latest.integer(3)});
@@ -113,7 +113,7 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     sqlite::Statement insert_contents(
         connection_,
-        "INSERT INTO contents (stockpile_id, reading_id, source, faction, items, digest) "
+        "INSERT INTO contents (stockpile_id, reading_id, source, faction, digest, items) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     sqlite::Statement insert_sighting(
         connection_,
@@ -146,8 +146,8 @@ std::expected<RecordSummary, HistoryError> History::record(std::chrono::sys_seco
             .bind(2, summary.reading_id)
             .bind(3, entries[i].source)
             .bind(4, faction_name(map_item.faction))
-            .bind(5, items)
-            .bind(6, digest)
+            .bind(5, digest)
+            .bind(6, items)
             .run();
         known.contents_id = connection_.last_insert_id();
         known.digest = digest;

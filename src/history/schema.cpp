@@ -39,10 +39,10 @@ CREATE TABLE contents (
   reading_id INTEGER NOT NULL REFERENCES readings (reading_id),
   source TEXT NOT NULL,
   faction TEXT NOT NULL,
-  items TEXT NOT NULL,
-  digest INTEGER NOT NULL
+  digest INTEGER NOT NULL,
+  items TEXT NOT NULL
 );
-CREATE INDEX contents_by_stockpile ON contents (stockpile_id, contents_id);
+CREATE INDEX contents_by_stockpile ON contents (stockpile_id, contents_id, digest);
 
 CREATE TABLE sightings (
   reading_id INTEGER NOT NULL REFERENCES readings (reading_id),
