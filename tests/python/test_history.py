@@ -10,6 +10,7 @@ import signal
 import sqlite3
 import subprocess
 import threading
+import time
 from datetime import datetime, timedelta, timezone
 
 import pytest
@@ -230,12 +231,21 @@ def test_killing_record_at_any_moment_keeps_every_committed_reading(tmp_path, st
     saves = [write_save(tmp_path / ("%d.sav" % i), 100 - i, 50 * i) for i in range(4)]
     rng = random.Random(7)
     committed = {}
-    for attempt in range(40):
-        process = subprocess.Popen([str(stockrill_exe), "record", "--history", str(db), "--at",
-                                    at(attempt), str(saves[attempt % 4])],
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def record(attempt):
+        return subprocess.Popen([str(stockrill_exe), "record", "--history", str(db), "--at",
+                                 at(attempt), str(saves[attempt % 4])],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    # A whole run, timed, so that the kills land anywhere in one however busy the machine is.
+    started = time.monotonic()
+    out, _ = record(0).communicate()
+    whole_run = time.monotonic() - started
+    committed[int(out.split()[2])] = at(0)
+    for attempt in range(1, 40):
+        process = record(attempt)
         try:
-            process.wait(timeout=rng.uniform(0.0, 0.02))
+            process.wait(timeout=rng.uniform(0.0, 1.2 * whole_run))
         except subprocess.TimeoutExpired:
             process.send_signal(signal.SIGKILL)
         out, err = process.communicate()
@@ -253,7 +263,6 @@ def test_killing_record_at_any_moment_keeps_every_committed_reading(tmp_path, st
         "SELECT count(*) FROM readings r WHERE (SELECT count(*) FROM sightings g "
         "WHERE g.reading_id = r.reading_id) != 3").fetchone() == (0,)
     connection.close()
-    assert committed, "no reading got through: the kills came too early"
 
 
 def test_two_recorders_share_one_history(tmp_path, stockrill_command):
