@@ -204,9 +204,9 @@ def test_damaged_items_are_an_error(history, stockrill_command, items, problem):
 
 
 @pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
-def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(tmp_path, stockrill_exe):
+def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(tmp_path, stockrill_command):
     db = tmp_path / "h.db"
-    ok(run([str(stockrill_exe)], "record", "--history", str(db), "--at", at(0), str(SAMPLE)))
+    ok(run(stockrill_command, "record", "--history", str(db), "--at", at(0), str(SAMPLE)))
     big = tmp_path / "big.sav"
     big.write_bytes(fs.generate(1, map_items=300).to_bytes())
 
@@ -215,7 +215,7 @@ def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
-    result = run([str(stockrill_exe)], "record", "--history", str(db), str(big), preexec_fn=full_disk)
+    result = run(stockrill_command, "record", "--history", str(db), str(big), preexec_fn=full_disk)
     assert (result.returncode, result.stdout) == (1, b"")
     assert result.stderr.decode() in ("Error: history %s: %s\n" % (db, message)
                                       for message in ("database or disk is full", "disk I/O error"))
@@ -226,14 +226,14 @@ def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(
 
 
 @pytest.mark.skipif(UNDER_WINE, reason="SIGKILL is POSIX")
-def test_killing_record_at_any_moment_keeps_every_committed_reading(tmp_path, stockrill_exe):
+def test_killing_record_at_any_moment_keeps_every_committed_reading(tmp_path, stockrill_command):
     db = tmp_path / "h.db"
     saves = [write_save(tmp_path / ("%d.sav" % i), 100 - i, 50 * i) for i in range(4)]
     rng = random.Random(7)
     committed = {}
 
     def record(attempt):
-        return subprocess.Popen([str(stockrill_exe), "record", "--history", str(db), "--at",
+        return subprocess.Popen([*stockrill_command, "record", "--history", str(db), "--at",
                                  at(attempt), str(saves[attempt % 4])],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
