@@ -100,7 +100,7 @@ ln -sfn /usr/share/cmake/CLI11 "$cli11_root/share/cmake/CLI11"
 step "building the wheel (zig, glibc 2.17)"
 rm -rf "$wheel_dir"
 CC=$PWD/cmake/zig/zig-cc CXX=$PWD/cmake/zig/zig-c++ \
-  CMAKE_PREFIX_PATH="$cli11_root;$PWD/$sqlite/prefix" PKG_CONFIG_LIBDIR=$libuv_prefix/lib/pkgconfig \
+  CMAKE_PREFIX_PATH="$cli11_root:$PWD/$sqlite/prefix" PKG_CONFIG_LIBDIR=$libuv_prefix/lib/pkgconfig \
   quietly build/logs/wheel-build.log "$tools/bin/python" -m pip wheel . -q --no-deps \
   --no-build-isolation --disable-pip-version-check -w "$wheel_dir/raw" -C build-dir=build/wheel-build
 step "checking the wheel with auditwheel and tagging it $platform"
