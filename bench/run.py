@@ -2,6 +2,9 @@
 64 MB, in both tag forms, and prints a table per save: median throughput in MB/s
 of input, peak resident memory, and the ratio of each stage to two floors:
 reading the file, and walking its property tags without building anything.
+The rows of `stockrill record` store the save into a new history and into one
+that holds it already (targets: at most 2 and 1.1 times the time of
+`stockrill parse -c FILE`, which is the inverse ratio of their MB/s).
 
     python bench/run.py --build BUILD_DIR [--python PYTHON] [--sizes 1,64] [--runs N]
                         [--hostile] [--hostile-scales 1,4]
@@ -124,6 +127,23 @@ def command_rows(build: Path, save: Path, runs: int) -> Rows:
             times.append(elapsed)
             peaks.append(peak)
         rows[label] = (size / statistics.median(times) / MB, max(peaks))
+    # Recording the save into a new history, and again into one that holds it already; a
+    # baseline build may predate the command.
+    if subprocess.run([tool, "help", "record"], capture_output=True).returncode != 0:
+        return rows
+    with tempfile.TemporaryDirectory() as directory:
+        history = Path(directory) / "history.db"
+        record = [tool, "record", "--history", str(history), str(save)]
+        for label, fresh in (("stockrill record (new)", True), ("stockrill record (unchanged)", False)):
+            times, peaks = [], []
+            for _ in range(runs):
+                if fresh:
+                    for path in Path(directory).iterdir():
+                        path.unlink()
+                elapsed, peak = run_measured(record)
+                times.append(elapsed)
+                peaks.append(peak)
+            rows[label] = (size / statistics.median(times) / MB, max(peaks))
     return rows
 
 

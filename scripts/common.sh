@@ -44,3 +44,25 @@ debian_source() {
   (cd "$dir" && quietly apt-source.log apt-get source -qq "$package") || return
   find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$package-*"
 }
+
+# static_sqlite CC AR DIR: builds SQLite from Debian's source package of the machine's own
+# libsqlite3 into DIR/prefix (include/sqlite3.h, lib/libsqlite3.a), where CMake's FindSQLite3
+# finds it, compiled by CC and archived by AR. The source package holds SQLite's source tree;
+# its own build, configured for the machine, writes the one-file form (sqlite3.c, with tclsh),
+# which CC then compiles. Done once per DIR.
+static_sqlite() {
+  local cc=$1 ar=$2 dir=$3
+  local prefix=$PWD/$dir/prefix source_dir
+  [[ -f $prefix/lib/libsqlite3.a ]] && return
+  source_dir=$(realpath "$(debian_source sqlite3 "$dir")") || return
+  mkdir -p "$dir/amalgamation" "$prefix/include" "$prefix/lib"
+  (cd "$dir/amalgamation" &&
+    quietly build.log "$source_dir/configure" --disable-tcl &&
+    quietly build.log make sqlite3.c) || return
+  # Threads as the program uses them; no extension loading, which needs the dynamic loader.
+  quietly "$dir/build.log" "$cc" -O2 -fPIC -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DSQLITE_DQS=0 -c "$dir/amalgamation/sqlite3.c" -o "$dir/sqlite3.o" || return
+  rm -f "$prefix/lib/libsqlite3.a"
+  quietly "$dir/build.log" "$ar" rcs "$prefix/lib/libsqlite3.a" "$dir/sqlite3.o" || return
+  cp "$dir/amalgamation/sqlite3.h" "$prefix/include/"
+}

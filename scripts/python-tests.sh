@@ -4,11 +4,11 @@
 #
 #   scripts/python-tests.sh [pytest arguments...]
 #
-# The wheel is compiled by zig for glibc 2.17 (cmake/zig/zig-cc), with libuv built the same way
-# from Debian's source package and linked in, into build/wheel/raw; auditwheel checks it and
+# The wheel is compiled by zig for glibc 2.17 (cmake/zig/zig-cc), with libuv and SQLite built the
+# same way from Debian's source packages and linked in, into build/wheel/raw; auditwheel checks it and
 # tags it manylinux_2_17 into build/wheel, the one that is installed. The build tools live in
 # build/venvs/tools (requirements-wheel.txt). Re-runs reuse the CMake build directory
-# (build/wheel-build), libuv (build/wheel-libuv) and the virtual environments (build/venvs/pyXY).
+# (build/wheel-build), libuv (build/wheel-libuv), SQLite (build/wheel-sqlite) and the virtual environments (build/venvs/pyXY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -82,6 +82,13 @@ if [[ ! -f $libuv_prefix/lib/libuv.a ]]; then
   ln -s libuv_a.a "$libuv_prefix/lib/libuv.a"
 fi
 
+# SQLite for glibc 2.17, static, from the source of Debian's own libsqlite3.
+sqlite=build/wheel-sqlite
+if [[ ! -f $sqlite/prefix/lib/libsqlite3.a ]]; then
+  step "building SQLite for the wheel from Debian's source package"
+  static_sqlite "$PWD/cmake/zig/zig-cc" ar "$sqlite"
+fi
+
 # CLI11 is header-only, but its package lies under /usr, next to the build machine's C headers,
 # which must stay out of a build for another glibc: a root of its own holds links to just its
 # headers and its CMake package. pkg-config looks at the libuv above only.
@@ -93,7 +100,7 @@ ln -sfn /usr/share/cmake/CLI11 "$cli11_root/share/cmake/CLI11"
 step "building the wheel (zig, glibc 2.17)"
 rm -rf "$wheel_dir"
 CC=$PWD/cmake/zig/zig-cc CXX=$PWD/cmake/zig/zig-c++ \
-  CMAKE_PREFIX_PATH=$cli11_root PKG_CONFIG_LIBDIR=$libuv_prefix/lib/pkgconfig \
+  CMAKE_PREFIX_PATH="$cli11_root:$PWD/$sqlite/prefix" PKG_CONFIG_LIBDIR=$libuv_prefix/lib/pkgconfig \
   quietly build/logs/wheel-build.log "$tools/bin/python" -m pip wheel . -q --no-deps \
   --no-build-isolation --disable-pip-version-check -w "$wheel_dir/raw" -C build-dir=build/wheel-build
 step "checking the wheel with auditwheel and tagging it $platform"

@@ -3,7 +3,7 @@
 #
 #   scripts/setup.sh PART...
 #
-#   build     the command: a C++23 compiler, CMake, Ninja, CLI11 and libuv
+#   build     the command: a C++23 compiler, CMake, Ninja, CLI11, libuv and SQLite
 #   test      the tests of scripts/test.sh: GoogleTest, and pytest in the project's .venv
 #   wheel     the wheel and source distribution (scripts/python-tests.sh, scripts/release.sh)
 #   lint      clang-format and clang-tidy 16 (scripts/lint.sh)
@@ -25,14 +25,15 @@ if (($# == 0)); then
   exit 2
 fi
 
-debian_packages=(g++ cmake ninja-build pkg-config libcli11-dev libuv1-dev)
+debian_packages=(g++ cmake ninja-build pkg-config libcli11-dev libuv1-dev libsqlite3-dev)
 venv=false
 for part in "$@"; do
   case $part in
     build) ;;
     test) debian_packages+=(libgtest-dev libgmock-dev) venv=true ;;
-    # Debian's source of libuv, built for the wheel's older glibc.
-    wheel) debian_packages+=(dpkg-dev) ;;
+    # Debian's sources of libuv and SQLite, built for the wheel's older glibc; SQLite's own build
+    # writes its one-file source with tclsh.
+    wheel) debian_packages+=(dpkg-dev make tcl) ;;
     # The lint build configures the tests, the benchmark and the Python module too.
     lint)
       debian_packages+=(libgtest-dev libgmock-dev libbenchmark-dev
@@ -40,7 +41,7 @@ for part in "$@"; do
       venv=true
       ;;
     fuzz) debian_packages+=(clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev) venv=true ;;
-    windows) debian_packages+=(g++-mingw-w64-x86-64-posix dpkg-dev wine wine64) venv=true ;;
+    windows) debian_packages+=(g++-mingw-w64-x86-64-posix dpkg-dev make tcl wine wine64) venv=true ;;
     bench) debian_packages+=(libbenchmark-dev) venv=true ;;
     # The Nu HTML validator runs on Java; any Java the machine has will do.
     browser)

@@ -6,9 +6,10 @@
 #   scripts/windows.sh          build
 #   scripts/windows.sh --test   build, then run the command-line tests against it under Wine
 #
-# libuv is built for Windows once, from Debian's source package, into build/windows-libuv; to
-# fetch that source, the machine's Debian entries are copied as "deb-src" entries into
-# /etc/apt/sources.list.d/stockrill-deb-src.sources (scripts/common.sh).
+# libuv and SQLite are built for Windows once, from Debian's source packages, into
+# build/windows-libuv and build/windows-sqlite; to fetch those sources, the machine's Debian
+# entries are copied as "deb-src" entries into /etc/apt/sources.list.d/stockrill-deb-src.sources
+# (scripts/common.sh).
 # With --test, STOCKRILL_BUILD_DIR may name a Linux build (scripts/test.sh makes build/release)
 # whose output the Windows build's must match byte for byte.
 set -euo pipefail
@@ -46,6 +47,12 @@ if [[ ! -f $libuv_prefix/lib/libuv_a.a ]]; then
   quietly "$libuv/build.log" cmake --install "$libuv/build"
 fi
 
+sqlite=build/windows-sqlite
+if [[ ! -f $sqlite/prefix/lib/libsqlite3.a ]]; then
+  step "building SQLite for Windows from Debian's source package"
+  static_sqlite x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-ar "$sqlite"
+fi
+
 # CLI11 is header-only and serves as it is, but its package lies under /usr, next to the build
 # machine's C headers, which must stay out of a cross build. A root of its own holds links to
 # just its headers and its CMake package.
@@ -61,7 +68,7 @@ step "configuring $build"
 quietly build/logs/windows-configure.log \
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-s \
-  -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=$libuv_prefix;$cli11_root"
+  -DSTOCKRILL_TESTS=OFF -DSTOCKRILL_WERROR=ON "-DCMAKE_FIND_ROOT_PATH=$libuv_prefix;$PWD/$sqlite/prefix;$cli11_root"
 step "building stockrill.exe"
 quietly build/logs/windows-build.log cmake --build "$build" -j"$jobs" --target stockrill
 exe=$PWD/$build/src/cli/stockrill.exe
@@ -84,4 +91,4 @@ export WINEDEBUG=-all
 export STOCKRILL_WINDOWS_EXE=$exe
 step "running the command-line tests against stockrill.exe under Wine"
 .venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_quartermaster.py \
-  tests/python/test_report.py tests/python/test_watch.py -q
+  tests/python/test_report.py tests/python/test_watch.py tests/python/test_history.py -q

@@ -12,6 +12,8 @@ namespace stockrill {
   COMMAND(report)                           \
   COMMAND(needs)                            \
   COMMAND(watch)                            \
+  COMMAND(record)                           \
+  COMMAND(history)                          \
   COMMAND(dump)                             \
   COMMAND(version)
 

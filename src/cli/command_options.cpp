@@ -1,6 +1,7 @@
 #include "cli/command_options.hpp"
 
 #include <expected>
+#include <utility>
 
 #include "format/enum_names.hpp"
 #include "format/timestamp.hpp"
@@ -80,8 +81,8 @@ void add_input_option(CLI::App& command, InputSelection& input) {
       ->check(path_text);
 }
 
-void add_saves_option(CLI::App& command, InputSelection& input) {
-  command
+CLI::Option* add_saves_option(CLI::App& command, InputSelection& input) {
+  return command
       .add_option_function<std::vector<std::string>>(
           "FILE",
           [&input](const std::vector<std::string>& files) {
@@ -139,17 +140,23 @@ void add_format_option(CLI::App& command, OutputForm& output) {
       ->default_str("json");
 }
 
-void add_now_option(CLI::App& command, Timestamp& now) {
-  command
+CLI::Option* add_time_option(CLI::App& command, const std::string& name, const std::string& help,
+                             std::function<void(Timestamp)> set) {
+  return command
       .add_option_function<std::string>(
-          "--now",
-          [&now](const std::string& text) {
+          name,
+          [name, set = std::move(set)](const std::string& text) {
             const std::expected<Timestamp, std::string> read = parse_rfc3339(text);
-            if (!read) throw CLI::ValidationError("--now", read.error());
-            now = *read;
+            if (!read) throw CLI::ValidationError(name, read.error());
+            set(*read);
           },
-          "The time that ages count from, in UTC (default: now)")
+          help)
       ->type_name("TIME");
+}
+
+void add_now_option(CLI::App& command, Timestamp& now) {
+  add_time_option(command, "--now", "The time that ages count from (default: now)",
+                  [&now](Timestamp time) { now = time; });
 }
 
 void add_stale_after_option(CLI::App& command, double& hours) {

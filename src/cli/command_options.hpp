@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,7 +51,7 @@ void add_input_option(CLI::App& command, InputSelection& input);
 
 // The input of the commands that read a regiment's saves: any number of files and directories
 // of saves, or standard input when there is none.
-void add_saves_option(CLI::App& command, InputSelection& input);
+CLI::Option* add_saves_option(CLI::App& command, InputSelection& input);
 
 // -c,--compact: the compact JSON style instead of the pretty one.
 void add_compact_option(CLI::App& command, JsonStyle& style);
@@ -67,7 +68,11 @@ void add_catalog_option(CLI::App& command, SelectionArgs& args);
 void add_stockpile_document_options(CLI::App& command, SelectionArgs& selection,
                                     OutputForm& output);
 
-// --now TIME: the moment that ages count from, a UTC time as the JSON output writes it.
+// An option whose value is an RFC 3339 time, such as 2025-03-14T18:42:07Z, handed to `set`.
+CLI::Option* add_time_option(CLI::App& command, const std::string& name, const std::string& help,
+                             std::function<void(Timestamp)> set);
+
+// --now TIME: the moment that ages count from.
 void add_now_option(CLI::App& command, Timestamp& now);
 
 // --stale-after HOURS: how old an update may be before it counts as stale.

@@ -573,7 +573,8 @@ def test_the_command_line_tests_pass_through_the_installed_command():
     tests = Path(__file__).resolve().parent
     result = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
-         *(str(tests / name) for name in ("test_cli.py", "test_quartermaster.py", "test_watch.py"))],
+         *(str(tests / name) for name in ("test_cli.py", "test_quartermaster.py", "test_watch.py",
+                                          "test_history.py"))],
         env={**os.environ, "STOCKRILL_COMMAND": installed_command()}, cwd=tests.parents[1],
         capture_output=True, timeout=900)
     assert result.returncode == 0, result.stdout.decode(errors="replace")[-10000:]

@@ -1,0 +1,239 @@
+#include "history/history_output.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+namespace stockrill {
+namespace {
+
+Timestamp timestamp_of(std::chrono::sys_seconds time) {
+  return Timestamp{time, 0};
+}
+
+void optional_text(JsonWriter& json, const std::optional<std::string>& value) {
+  if (value) {
+    json.string(*value);
+  } else {
+    json.null();
+  }
+}
+
+void optional_number(JsonWriter& json, const std::optional<double>& value) {
+  if (value) {
+    json.number(*value);
+  } else {
+    json.null();
+  }
+}
+
+void optional_text(TableWriter& table, const std::optional<std::string>& value) {
+  if (value) {
+    table.text(*value);
+  } else {
+    table.empty();
+  }
+}
+
+void optional_number(TableWriter& table, const std::optional<double>& value) {
+  if (value) {
+    table.number(*value);
+  } else {
+    table.empty();
+  }
+}
+
+void header(TableWriter& table, std::initializer_list<std::string_view> columns) {
+  for (const std::string_view column : columns) table.text(column);
+}
+
+std::optional<std::string_view> group_name(RateGrouping by) {
+  switch (by) {
+    case RateGrouping::Stockpile:
+      return "stockpile";
+    case RateGrouping::Hex:
+      return "hex";
+    case RateGrouping::All:
+      break;
+  }
+  return std::nullopt;
+}
+
+void write_stockpile(JsonWriter& json, const SightedStockpile& sighted) {
+  const Stockpile& stockpile = sighted.stockpile;
+  const MapItem& map_item = *stockpile.map_item;
+  json.begin_object();
+  json.key("key");
+  json.string(sighted.key);
+  json.key("source");
+  json.string(sighted.source);
+  json.key("name");
+  json.string(stockpile.name);
+  json.key("type");
+  json.string(map_item.type);
+  json.key("faction");
+  json.string(faction_name(map_item.faction));
+  json.key("hex");
+  optional_text(json, map_item.hex);
+  json.key("coords");
+  if (map_item.coords) {
+    json.begin_object();
+    json.key("x");
+    json.number(map_item.coords->x);
+    json.key("y");
+    json.number(map_item.coords->y);
+    json.end_object();
+  } else {
+    json.null();
+  }
+  json.key("is_reserve");
+  json.boolean(stockpile.is_reserve);
+  json.key("items");
+  json.begin_array();
+  for (const StockpileItem& item : stockpile.items) {
+    json.begin_object();
+    json.key("code");
+    json.string(item.code);
+    json.key("quantity");
+    json.integer(item.quantity);
+    json.key("crated");
+    json.boolean(item.crated);
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+}
+
+}  // namespace
+
+std::string write_readings(const std::vector<Reading>& readings, JsonStyle style) {
+  std::string out;
+  JsonWriter json(out, style);
+  json.begin_array();
+  for (const Reading& reading : readings) {
+    json.begin_object();
+    json.key("reading");
+    json.integer(reading.reading_id);
+    json.key("read_at");
+    json.timestamp(timestamp_of(reading.read_at));
+    json.key("stockpiles");
+    json.begin_array();
+    for (const SightedStockpile& sighted : reading.stockpiles) write_stockpile(json, sighted);
+    json.end_array();
+    json.end_object();
+  }
+  json.end_array();
+  return out;
+}
+
+std::string write_readings_table(const std::vector<Reading>& readings, TableFormat format) {
+  std::string out;
+  TableWriter table(out, format);
+  header(table, {"reading", "read_at", "key", "source", "name", "type", "faction", "hex", "x", "y",
+                 "is_reserve", "code", "quantity", "crated"});
+  table.end_row();
+  for (const Reading& reading : readings) {
+    for (const SightedStockpile& sighted : reading.stockpiles) {
+      const Stockpile& stockpile = sighted.stockpile;
+      const MapItem& map_item = *stockpile.map_item;
+      const auto stockpile_fields = [&] {
+        table.integer(reading.reading_id);
+        table.timestamp(timestamp_of(reading.read_at));
+        table.text(sighted.key);
+        table.text(sighted.source);
+        table.text(stockpile.name);
+        table.text(map_item.type);
+        table.text(faction_name(map_item.faction));
+        optional_text(table, map_item.hex);
+        optional_number(table, map_item.coords ? std::optional(map_item.coords->x) : std::nullopt);
+        optional_number(table, map_item.coords ? std::optional(map_item.coords->y) : std::nullopt);
+        table.boolean(stockpile.is_reserve);
+      };
+      if (stockpile.items.empty()) {
+        stockpile_fields();
+        for (int i = 0; i < 3; ++i) table.empty();
+        table.end_row();
+      }
+      for (const StockpileItem& item : stockpile.items) {
+        stockpile_fields();
+        table.text(item.code);
+        table.integer(item.quantity);
+        table.boolean(item.crated);
+        table.end_row();
+      }
+    }
+  }
+  return out;
+}
+
+std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle style) {
+  std::string out;
+  JsonWriter json(out, style);
+  json.begin_object();
+  json.key("from");
+  if (report.from) {
+    json.timestamp(timestamp_of(*report.from));
+  } else {
+    json.null();
+  }
+  json.key("to");
+  if (report.to) {
+    json.timestamp(timestamp_of(*report.to));
+  } else {
+    json.null();
+  }
+  json.key("rates");
+  json.begin_array();
+  for (const ItemRate& rate : report.rates) {
+    json.begin_object();
+    if (const std::optional<std::string_view> name = group_name(by)) {
+      json.key(*name);
+      optional_text(json, rate.group);
+    }
+    json.key("code");
+    json.string(rate.code);
+    json.key("crated");
+    json.boolean(rate.crated);
+    json.key("held");
+    json.integer(rate.held);
+    json.key("used");
+    json.integer(rate.used);
+    json.key("supplied");
+    json.integer(rate.supplied);
+    json.key("used_per_day");
+    optional_number(json, rate.used_per_day);
+    json.key("supplied_per_day");
+    optional_number(json, rate.supplied_per_day);
+    json.key("days_left");
+    optional_number(json, rate.days_left);
+    json.end_object();
+  }
+  json.end_array();
+  json.end_object();
+  return out;
+}
+
+std::string write_rates_table(const RateReport& report, RateGrouping by, TableFormat format) {
+  std::string out;
+  TableWriter table(out, format);
+  const std::optional<std::string_view> name = group_name(by);
+  if (name) table.text(*name);
+  header(table, {"code", "crated", "held", "used", "supplied", "used_per_day", "supplied_per_day",
+                 "days_left"});
+  table.end_row();
+  for (const ItemRate& rate : report.rates) {
+    if (name) optional_text(table, rate.group);
+    table.text(rate.code);
+    table.boolean(rate.crated);
+    table.integer(rate.held);
+    table.integer(rate.used);
+    table.integer(rate.supplied);
+    optional_number(table, rate.used_per_day);
+    optional_number(table, rate.supplied_per_day);
+    optional_number(table, rate.days_left);
+    table.end_row();
+  }
+  return out;
+}
+
+}  // namespace stockrill
