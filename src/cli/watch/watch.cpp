@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -51,9 +52,9 @@ void print_watch_error(const std::string& description) {
 constexpr int report_reload_seconds = 5;
 
 // The whole page of each read, whatever the diff options print.
-void write_report(const std::filesystem::path& page, const std::vector<Stockpile>& stockpiles) {
-  const std::expected<void, std::string> saved =
-      save_report_page(page, stockpiles, nullptr, report_reload_seconds);
+void write_report(const WatchArgs& args, const std::vector<Stockpile>& stockpiles) {
+  const std::expected<void, std::string> saved = save_report_page(
+      *args.report, std::span(&args.file, 1), stockpiles, nullptr, report_reload_seconds);
   if (!saved) print_watch_error(saved.error());
 }
 
@@ -69,8 +70,7 @@ bool is_special_file(const std::filesystem::path& file) {
 // read (the game may be halfway through writing the file) prints nothing, and the next change
 // tries again.
 std::expected<std::vector<Stockpile>, std::string> read_stockpiles(const WatchArgs& args) {
-  if (is_special_file(args.file)) return std::unexpected("Not a regular file");
-  auto stockpiles = parse_file(args.file);
+  auto stockpiles = parse_file(args.file, nullptr, FileKinds::RegularOnly);
   if (!stockpiles) return std::unexpected(stockpiles.error().to_string());
   return apply_filters(std::move(*stockpiles), args.filters, false);
 }
@@ -105,7 +105,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
   // and once that it can, where the output alone would stay silent.
   bool note_when_readable = false;
   if (auto stockpiles = read_stockpiles(args)) {
-    if (args.report) write_report(*args.report, *stockpiles);
+    if (args.report) write_report(args, *stockpiles);
     if (auto printed = print_stockpiles(*stockpiles); !printed) return printed;
     if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
   } else if (standard_error_is_terminal()) {
@@ -141,7 +141,7 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
       write_standard_error(player_notes::watched_file_readable(args.file));
       note_when_readable = false;
     }
-    if (args.report) write_report(*args.report, *stockpiles);
+    if (args.report) write_report(args, *stockpiles);
     std::expected<void, CliError> printed;
     if (!mode) {
       printed = print_stockpiles(*stockpiles);
