@@ -3,6 +3,8 @@
 // Builds the page from the stockpile JSON embedded in it. Every text from the save goes into
 // the document as text (textContent, attribute values), never as markup.
 (function () {
+  // First, so that a page whose data cannot be read still reloads into a good one.
+  scheduleReload();
   const stockpiles = JSON.parse(document.getElementById("stockpile-data").textContent);
   const svgNamespace = "http://www.w3.org/2000/svg";
   const stateKey = "stockrill-report-state";
@@ -506,8 +508,11 @@
     const seconds = Number(setting.content);
     if (!(seconds > 0)) return;
     window.setTimeout(() => {
-      saveState();
-      window.location.reload();
+      try {
+        saveState();
+      } finally {
+        window.location.reload();
+      }
     }, seconds * 1000);
   }
 
@@ -531,5 +536,4 @@
   });
 
   restoreState();
-  scheduleReload();
 })();
