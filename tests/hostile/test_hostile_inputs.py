@@ -5,6 +5,7 @@ Every run is limited in time and address space, must end by itself with status 0
 save must cost at most MEMORY_FACTOR times its size above the baseline of a small one."""
 
 import re
+import signal
 from pathlib import Path
 from typing import Callable
 
@@ -125,3 +126,18 @@ def test_endless_standard_input_ends_in_order(stockrill_exe):
     with open("/dev/zero", "rb") as zeros:
         run = run_limited([str(stockrill_exe), "parse"], SECONDS, SMALL_ADDRESS_SPACE, zeros)
     assert run.status == 1 and re.fullmatch(r"Error: [^\n]+\n", run.stderr), str(run)
+
+
+def test_a_limit_too_small_to_start_ends_in_order(stockrill_exe):
+    # Near the least address space the program loads in, the option parser's allocations, made
+    # before main, are the first to fail: the run must end as running out of memory does. Below
+    # that the dynamic loader refuses (status 127) or, in a narrow band, crashes, before any code
+    # of ours runs.
+    started = False
+    for address_space in range(5_000_000, 7_000_000, 20_000):
+        run = run_limited([str(stockrill_exe), "parse", "-c", str(SAMPLE)], SECONDS, address_space)
+        in_order = run.status == 0 or (run.status, run.stderr) == (1, "Error: out of memory\n")
+        loader_failed = run.status == 127 or run.signal == signal.SIGSEGV
+        assert in_order or (loader_failed and not started), str(run)
+        started = started or in_order
+    assert started
