@@ -115,12 +115,16 @@ def test_watch_never_writes_its_page_over_the_save(stockrill_command, tmp_path, 
     process = subprocess.Popen([*stockrill_command, "watch", "--report", str(save), str(save)],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                stdin=subprocess.DEVNULL)
+    # A watch that wrote its page over the save would print no error: it is ended all the same.
+    ending = threading.Timer(20, process.kill)
+    ending.start()
     try:
         error = process.stderr.readline()
         assert error.startswith(b"Watch error: Cannot write ") and \
             b"the same file as the input " in error, error
         assert process.stdout.readline().startswith(b"[")
     finally:
+        ending.cancel()
         process.kill()
         process.communicate()
     assert save.read_bytes() == SAMPLE.read_bytes()
