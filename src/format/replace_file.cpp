@@ -111,11 +111,19 @@ std::expected<void, std::string> write_and_close(Descriptor handle, std::string_
   return {};
 }
 
+// A page that another writer is renaming over at the same moment, or that a program holds open
+// without sharing its deletion, refuses the rename for that while: it is tried again for a
+// second before the refusal counts.
 std::expected<void, std::string> rename_over(const path& from, const path& to) {
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
-    return std::unexpected(system_message(GetLastError()));
+  constexpr int attempts = 50;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return {};
+    const DWORD error = GetLastError();
+    if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+      return std::unexpected(system_message(error));
+    }
+    Sleep(20);
   }
-  return {};
 }
 
 void remove_file(const path& file) {
