@@ -42,8 +42,8 @@ std::expected<std::FILE*, std::string> open_for_reading(const std::filesystem::p
   }
   return file;
 #else
-  const int flags = kinds == FileKinds::RegularOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK
-                                                   : O_RDONLY | O_CLOEXEC;
+  const int flags =
+      kinds == FileKinds::RegularOnly ? O_RDONLY | O_CLOEXEC | O_NONBLOCK : O_RDONLY | O_CLOEXEC;
   const int descriptor = open(path.c_str(), flags);
   if (descriptor < 0) return std::unexpected(std::generic_category().message(errno));
   struct stat status {};

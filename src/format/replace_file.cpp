@@ -64,8 +64,9 @@ struct FoundFile {
 };
 
 std::expected<std::optional<FoundFile>, std::string> find_file(const path& file) {
-  HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -76,10 +77,9 @@ std::expected<std::optional<FoundFile>, std::string> find_file(const path& file)
                     GetFileInformationByHandle(handle, &information) != 0;
   CloseHandle(handle);
   if (!disk) return FoundFile{.regular = false, .identity = {}};
-  return FoundFile{
-      .regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
-      .identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                   information.nFileIndexLow}};
+  return FoundFile{.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+                   .identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                                information.nFileIndexLow}};
 }
 
 using Descriptor = HANDLE;
@@ -209,8 +209,8 @@ void remove_file(const path& file) {
 
 // Why `target` may not be replaced, if it may not: it must be absent or a regular file that is
 // none of `inputs`.
-std::expected<std::optional<FoundFile>, std::string> check_target(
-    const path& target, std::span<const path> inputs) {
+std::expected<std::optional<FoundFile>, std::string> check_target(const path& target,
+                                                                  std::span<const path> inputs) {
   const auto found = find_file(target);
   if (!found || !*found) return found;
   if (!(*found)->regular) return std::unexpected(std::string("not a regular file"));

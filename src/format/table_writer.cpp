@@ -44,7 +44,8 @@ void append_tsv_field(std::string_view value, std::string& out) {
 // A spreadsheet reads a cell that begins with one of these as a formula (a tab or carriage return
 // may stand before one), and a formula can fetch from the network or run commands.
 bool may_read_as_formula(std::string_view value) {
-  return !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+  return !value.empty() &&
+         std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <set>
 #include <system_error>
 #include <utility>

@@ -151,7 +151,8 @@ std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, Run
   std::vector<std::optional<std::filesystem::path>> target_names{final_name(args.file)};
   if (const std::optional<std::filesystem::path> destination = link_destination(args.file)) {
     // A link that leads nowhere yet is still watched through its own directory.
-    if (notifier->watch(watch_target(*destination))) target_names.push_back(final_name(*destination));
+    if (notifier->watch(watch_target(*destination)))
+      target_names.push_back(final_name(*destination));
   }
 
   while (state.keep_running.load()) {
