@@ -4,6 +4,7 @@ standard input.
 Every run is limited in time and address space, must end by itself with status 0 or 1, and a
 save must cost at most MEMORY_FACTOR times its size above the baseline of a small one."""
 
+import os
 import re
 import signal
 from pathlib import Path
@@ -141,3 +142,15 @@ def test_a_limit_too_small_to_start_ends_in_order(stockrill_exe):
         assert in_order or (loader_failed and not started), str(run)
         started = started or in_order
     assert started
+
+
+@pytest.mark.parametrize("kind", ["device", "fifo"])
+def test_a_catalogue_that_is_not_a_regular_file_is_refused(stockrill_exe, tmp_path, kind):
+    # /dev/zero would be read until memory ran out, a FIFO without a writer waited on forever.
+    catalog = Path("/dev/zero") if kind == "device" else tmp_path / "catalog.json"
+    if kind == "fifo":
+        os.mkfifo(catalog)
+    run = run_limited([str(stockrill_exe), "parse", "--catalog", str(catalog), str(SAMPLE)],
+                      SECONDS, SMALL_ADDRESS_SPACE)
+    assert (run.status, run.stderr) == (1, "Error: Catalog %s: not a regular file\n" % catalog), \
+        str(run)
