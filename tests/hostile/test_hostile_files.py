@@ -110,6 +110,17 @@ def test_only_an_absent_or_regular_file_that_is_no_input_is_replaced(
     assert temporary_files(tmp_path) == []
 
 
+@posix_only
+def test_a_page_is_never_written_over_the_save_on_standard_input(stockrill_command, inputs):
+    save, _ = inputs
+    with open(save, "rb") as standard_input:
+        result = subprocess.run([*stockrill_command, "report", "-o", str(save)],
+                                stdin=standard_input, capture_output=True, timeout=60)
+    assert result.returncode == 1
+    assert b"the same file as the input " in result.stderr, result.stderr
+    assert save.read_bytes() == SAMPLE.read_bytes()
+
+
 def test_watch_never_writes_its_page_over_the_save(stockrill_command, tmp_path, inputs):
     save, _ = inputs
     process = subprocess.Popen([*stockrill_command, "watch", "--report", str(save), str(save)],
