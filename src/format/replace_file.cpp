@@ -88,8 +88,9 @@ using ErrorCode = DWORD;
 // A new file at `temporary`, never one found there nor through a link. Windows keeps no
 // permission bits of the kind that `existing` would pass on.
 std::expected<Descriptor, ErrorCode> create_temporary(const path& temporary, const FoundFile*) {
-  HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for deletion: the console control handler of RemovalOnSignal deletes it while open.
+  HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::unexpected(GetLastError());
   return handle;
 }
