@@ -73,9 +73,19 @@ def test_a_file_planted_where_the_temporary_file_once_was_is_left_alone(
     assert temporary_files(tmp_path) == []
 
 
+def device_node(path: Path) -> Path:
+    """A device node of the test's own, as /dev/null is: a build that wrote over a device must not
+    take the machine's /dev/null with it."""
+    try:
+        os.mknod(path, 0o666 | stat.S_IFCHR, os.stat(os.devnull).st_rdev)
+    except PermissionError:
+        pytest.skip("no device node can be made here")
+    return path
+
+
 TARGETS = {
     # name: (make the target from the save, the catalogue and the directory, the reason)
-    "a device": (lambda save, catalog, d: Path(os.devnull), b"not a regular file"),
+    "a device": (lambda save, catalog, d: device_node(d / "null"), b"not a regular file"),
     "a directory": (lambda save, catalog, d: d, b"not a regular file"),
     "the save": (lambda save, catalog, d: save, b"the same file as the input "),
     "the catalogue": (lambda save, catalog, d: catalog, b"the same file as the input "),
@@ -94,7 +104,7 @@ def test_only_an_absent_or_regular_file_that_is_no_input_is_replaced(
     make, reason = target
     save, catalog = inputs
     if UNDER_WINE and make is TARGETS["a device"][0]:
-        pytest.skip("no device node under Wine")
+        pytest.skip("Windows has no device nodes")
     page = make(save, catalog, tmp_path)
     before = os.stat(page)
     result = run(stockrill_command, "report", "-o", str(page), "--catalog", str(catalog),
