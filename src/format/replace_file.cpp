@@ -1,7 +1,8 @@
 #include "format/replace_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -234,10 +235,11 @@ std::expected<void, std::string> replace_file(const path& target, std::string_vi
   const path directory = directory_of(target);
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const path temporary = directory / temporary_name();
-    const RemovalOnSignal removal(temporary);
     const std::expected<Descriptor, ErrorCode> created = create_temporary(temporary, kept);
     if (!created && is_name_taken(created.error())) continue;
     if (!created) return std::unexpected(system_message(created.error()));
+    // Only a file of ours is ever removed.
+    const RemovalOnSignal removal(temporary);
     std::expected<void, std::string> result = write_and_close(*created, contents);
     if (result) result = rename_over(temporary, target);
     if (!result) remove_file(temporary);
