@@ -91,4 +91,5 @@ export WINEDEBUG=-all
 export STOCKRILL_WINDOWS_EXE=$exe
 step "running the command-line tests against stockrill.exe under Wine"
 .venv/bin/python -m pytest tests/python/test_cli.py tests/python/test_quartermaster.py \
-  tests/python/test_report.py tests/python/test_watch.py tests/python/test_history.py -q
+  tests/python/test_report.py tests/python/test_watch.py tests/python/test_history.py \
+  tests/hostile/test_hostile_files.py -q

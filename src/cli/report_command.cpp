@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command.hpp"
 #include "cli/command_options.hpp"
@@ -32,8 +33,9 @@ void declare_report(CLI::App& command, ReportArgs& args) {
 std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  const std::expected<void, std::string> saved = save_report_page(
-      args.page, selection->stockpiles, selection->catalog(), std::nullopt, args.page_options);
+  const std::expected<void, std::string> saved =
+      save_report_page(args.page, input_files(args.selection), selection->stockpiles,
+                       selection->catalog(), std::nullopt, args.page_options);
   if (!saved) return std::unexpected(CliError{saved.error()});
   return write_output_and_warnings(*selection, "");
 }

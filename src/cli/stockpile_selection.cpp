@@ -81,6 +81,16 @@ std::expected<std::vector<Stockpile>, CliError> read_several_saves(const InputSe
 
 }  // namespace
 
+std::vector<std::filesystem::path> input_files(const SelectionArgs& args) {
+  // A save on standard input may be a file as well (`report -o s.sav < s.sav`); where no
+  // /dev/stdin names it (Windows), none is found there.
+  std::vector<std::filesystem::path> files =
+      args.input.files.empty() ? std::vector<std::filesystem::path>{"/dev/stdin"}
+                               : expand_save_paths(args.input.files).saves;
+  if (args.catalog) files.push_back(*args.catalog);
+  return files;
+}
+
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
   StockpileSelection selection{.catalog_path = args.catalog};
   if (args.catalog) {

@@ -46,6 +46,10 @@ struct StockpileSelection {
   const Catalog* catalog() const { return loaded_catalog ? &*loaded_catalog : nullptr; }
 };
 
+// The files that the selection reads: each save (those found in a directory given), or standard
+// input, and the catalogue; what a command's output must never replace.
+std::vector<std::filesystem::path> input_files(const SelectionArgs& args);
+
 // Loads the catalogue first, so that a bad one is reported before any input is read, then reads
 // the save from the file, or from standard input when there is none, and applies the filters.
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args);

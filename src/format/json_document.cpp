@@ -3,29 +3,29 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <system_error>
+
+#include "format/open_file.hpp"
 
 namespace stockrill {
 
 std::expected<std::string, std::string> read_text_file(const std::filesystem::path& path) {
-  // Opening a directory succeeds on some systems and only the reads fail.
   std::error_code status_error;
-  if (std::filesystem::is_directory(path, status_error)) {
-    return std::unexpected("is a directory, not a file");
+  if (std::filesystem::status(path, status_error).type() == std::filesystem::file_type::not_found) {
+    return std::unexpected("file not found");
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int open_error = errno;
-    if (open_error == ENOENT) return std::unexpected("file not found");
-    return std::unexpected(std::generic_category().message(open_error));
-  }
+  // Only a regular file: a FIFO may never answer, and a device such as /dev/zero never ends.
+  std::expected<std::FILE*, std::string> opened = open_for_reading(path, FileKinds::RegularOnly);
+  if (!opened) return std::unexpected(opened.error());
+  const std::unique_ptr<std::FILE, FileCloser> file(*opened);
   std::string text;
   std::array<char, 65536> block;
-  while (file.read(block.data(), block.size()) || file.gcount() > 0) {
-    text.append(block.data(), static_cast<std::size_t>(file.gcount()));
+  while (const std::size_t count = std::fread(block.data(), 1, block.size(), file.get())) {
+    text.append(block.data(), count);
   }
-  if (file.bad()) return std::unexpected(std::generic_category().message(errno));
+  if (std::ferror(file.get()) != 0) return std::unexpected(std::generic_category().message(errno));
   return text;
 }
 

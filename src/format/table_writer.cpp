@@ -41,6 +41,13 @@ void append_tsv_field(std::string_view value, std::string& out) {
   }
 }
 
+// A spreadsheet reads a cell that begins with one of these as a formula (a tab or carriage return
+// may stand before one), and a formula can fetch from the network or run commands.
+bool may_read_as_formula(std::string_view value) {
+  return !value.empty() &&
+         std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
 }  // namespace
 
 TableWriter::TableWriter(std::string& out, TableFormat format) : out_(out), format_(format) {}
@@ -52,6 +59,11 @@ void TableWriter::begin_field() {
 
 void TableWriter::text(std::string_view value) {
   begin_field();
+  std::string guarded;
+  if (may_read_as_formula(value)) {
+    guarded = "'" + std::string(value);
+    value = guarded;
+  }
   if (format_ == TableFormat::Csv) {
     append_csv_field(value, out_);
   } else {

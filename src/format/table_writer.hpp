@@ -13,6 +13,8 @@ namespace stockrill {
 // a CR or a LF is put in double quotes, its double quotes doubled (RFC 4180).
 // Tsv: fields separated by tabs, rows ended by LF; fields are never quoted, and a backslash, tab,
 // LF or CR in a text is written \\, \t, \n or \r, so that every row stays one line of cells.
+// In both, a text that begins with =, +, -, @, a tab or a CR gets a leading ', so that a
+// spreadsheet shows it as text and never runs it as a formula; numbers are written as they are.
 enum class TableFormat { Csv, Tsv };
 
 // Writes rows of fields into a caller's string, supplying separators, quoting and escapes.

@@ -79,12 +79,13 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
 }
 
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
+                                                  std::span<const std::filesystem::path> inputs,
                                                   const std::vector<Stockpile>& stockpiles,
                                                   const Catalog* catalog,
                                                   std::optional<int> reload_seconds,
                                                   const ReportPageOptions& options) {
   const std::expected<void, std::string> written =
-      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds, options));
+      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds, options), inputs);
   if (!written) {
     return std::unexpected("Cannot write " + path_display_text(path) + ": " + written.error());
   }

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
                               const ReportPageOptions& options = {});
 
 // Replaces the file at `path` with that page whole (see replace_file), or says why it could not:
-// "Cannot write PATH: REASON".
+// "Cannot write PATH: REASON". `inputs` are the files the page is made from (the save, the
+// catalogue), which the page never replaces.
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
+                                                  std::span<const std::filesystem::path> inputs,
                                                   const std::vector<Stockpile>& stockpiles,
                                                   const Catalog* catalog,
                                                   std::optional<int> reload_seconds,

@@ -17,10 +17,6 @@
 namespace stockrill {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 constexpr std::string_view save_magic = "GVAS";
 
 // Passes a stream's bytes on to the cursor and keeps the first few, to tell a save's magic.
@@ -85,7 +81,7 @@ std::string StockpileError::to_string() const {
 }
 
 std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
-                                                   SaveFindings* findings) {
+                                                   SaveFindings* findings, FileKinds kinds) {
   std::error_code status_error;
   const std::filesystem::file_status status = std::filesystem::status(path, status_error);
   if (status_error) {
@@ -93,7 +89,7 @@ std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& 
         StockpileError{StockpileError::Kind::FileNotFound, path_display_text(path)});
   }
 
-  std::expected<std::FILE*, std::string> opened = open_for_reading(path);
+  std::expected<std::FILE*, std::string> opened = open_for_reading(path, kinds);
   if (!opened) return std::unexpected(StockpileError{StockpileError::Kind::Io, opened.error()});
   const std::unique_ptr<std::FILE, FileCloser> file(*opened);
 
@@ -122,8 +118,9 @@ std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings)
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
-                                                                 SaveFindings* findings) {
-  return stockpiles_of(read_save_file(path, findings), findings);
+                                                                 SaveFindings* findings,
+                                                                 FileKinds kinds) {
+  return stockpiles_of(read_save_file(path, findings, kinds), findings);
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(

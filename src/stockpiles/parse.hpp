@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format/open_file.hpp"
 #include "reader/read_save.hpp"
 #include "stockpiles/stockpile.hpp"
 
@@ -39,9 +40,11 @@ struct SaveFindings {
 };
 
 // Reads a whole save file: the tree that parse_file takes its stockpiles from, with the same
-// errors. Fills `findings`, when given, whether the read succeeds or fails.
+// errors. Fills `findings`, when given, whether the read succeeds or fails. `kinds` says which
+// kinds of file are read (see open_for_reading).
 std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
-                                                   SaveFindings* findings = nullptr);
+                                                   SaveFindings* findings = nullptr,
+                                                   FileKinds kinds = FileKinds::Any);
 
 // The same for a save held in memory, read in place: the save borrows `bytes`.
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
@@ -54,7 +57,8 @@ std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings 
 // Reads a save file and returns its stockpiles in extraction order, unfiltered. Fills
 // `findings`, when given, whether the read succeeds or fails.
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
-                                                                 SaveFindings* findings = nullptr);
+                                                                 SaveFindings* findings = nullptr,
+                                                                 FileKinds kinds = FileKinds::Any);
 
 // The same for a save held in memory; the bytes are read in place, not copied.
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(

@@ -514,3 +514,22 @@ def test_an_open_page_of_the_watch_shows_each_new_read_and_keeps_its_search(
     status = WebDriverWait(browser, 5).until(
         lambda b: b.find_element(By.ID, "search-status").text)
     assert status.startswith("2 matching items in 2 stockpiles: total 250 loose and 4 crated")
+
+
+def test_a_page_of_the_watch_whose_data_cannot_be_read_still_reloads(command, tmp_path, open_page):
+    page = tmp_path / "live.html"
+    report(command, page, SAMPLE)
+    good = page.read_text(encoding="utf-8")
+    data_start = good.index('id="stockpile-data">') + len('id="stockpile-data">')
+    broken = good[:data_start] + "[{" + good[good.index("</script>", data_start):]
+    page.write_text(broken.replace("<head>", '<head><meta name="stockrill-reload" content="1">'),
+                    encoding="utf-8")
+    browser = open_page(page)
+    browser.execute_script("window.beforeReload = true")
+    page.write_text(good, encoding="utf-8")
+    WebDriverWait(browser, 15, poll_frequency=0.2).until(
+        lambda b: b.execute_script("return window.beforeReload === undefined"))
+    assert browser.find_element(By.ID, "overview").text.startswith("22 stockpiles")
+    # The broken page's error, which the check after the test would count.
+    errors = [entry["message"] for entry in browser.get_log("browser")]
+    assert len(errors) == 1 and "JSON" in errors[0], errors

