@@ -10,15 +10,19 @@
 
 #include "format/timestamp.hpp"
 #include "stockpiles/catalog.hpp"
+#include "stockpiles/needs.hpp"
 #include "stockpiles/stockpile.hpp"
 
 namespace stockrill {
 
 struct ReportPageOptions {
   // The moment the page's ages count from; an open page adds the time that passes in it.
-  Timestamp now{std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())};
+  Timestamp now = clock_now();
   // Updates at least this old are marked stale, those at least half of it aging.
-  double stale_after_hours = 48;
+  double stale_after_hours = default_stale_after_hours;
+  // The regiment's targets measured against the stockpiles, shown above the map; absent without
+  // targets.
+  std::optional<Needs> needs{};
 };
 
 // One self-contained HTML page that shows the stockpiles: a world map with a pin for each
