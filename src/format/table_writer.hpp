@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,21 @@ class TableWriter {
   void timestamp(const Timestamp& value);
   void empty();
   void end_row();
+
+  // A field written by its C++ type, as JsonWriter::value writes a value: text, an integer, a
+  // floating-point number, a Timestamp, and an empty optional as an empty field.
+  void value(std::string_view field) { text(field); }
+  void value(std::int64_t whole) { integer(whole); }
+  void value(double real) { number(real); }
+  void value(const Timestamp& time) { timestamp(time); }
+  template <class T>
+  void value(const std::optional<T>& optional) {
+    if (optional) {
+      value(*optional);
+    } else {
+      empty();
+    }
+  }
 
  private:
   void begin_field();

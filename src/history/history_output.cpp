@@ -11,38 +11,6 @@ Timestamp timestamp_of(std::chrono::sys_seconds time) {
   return Timestamp{time, 0};
 }
 
-void optional_text(JsonWriter& json, const std::optional<std::string>& value) {
-  if (value) {
-    json.string(*value);
-  } else {
-    json.null();
-  }
-}
-
-void optional_number(JsonWriter& json, const std::optional<double>& value) {
-  if (value) {
-    json.number(*value);
-  } else {
-    json.null();
-  }
-}
-
-void optional_text(TableWriter& table, const std::optional<std::string>& value) {
-  if (value) {
-    table.text(*value);
-  } else {
-    table.empty();
-  }
-}
-
-void optional_number(TableWriter& table, const std::optional<double>& value) {
-  if (value) {
-    table.number(*value);
-  } else {
-    table.empty();
-  }
-}
-
 void header(TableWriter& table, std::initializer_list<std::string_view> columns) {
   for (const std::string_view column : columns) table.text(column);
 }
@@ -74,7 +42,7 @@ void write_stockpile(JsonWriter& json, const SightedStockpile& sighted) {
   json.key("faction");
   json.string(faction_name(map_item.faction));
   json.key("hex");
-  optional_text(json, map_item.hex);
+  json.value(map_item.hex);
   json.key("coords");
   if (map_item.coords) {
     json.begin_object();
@@ -144,9 +112,9 @@ std::string write_readings_table(const std::vector<Reading>& readings, TableForm
         table.text(stockpile.name);
         table.text(map_item.type);
         table.text(faction_name(map_item.faction));
-        optional_text(table, map_item.hex);
-        optional_number(table, map_item.coords ? std::optional(map_item.coords->x) : std::nullopt);
-        optional_number(table, map_item.coords ? std::optional(map_item.coords->y) : std::nullopt);
+        table.value(map_item.hex);
+        table.value(map_item.coords ? std::optional(map_item.coords->x) : std::nullopt);
+        table.value(map_item.coords ? std::optional(map_item.coords->y) : std::nullopt);
         table.boolean(stockpile.is_reserve);
       };
       if (stockpile.items.empty()) {
@@ -188,7 +156,7 @@ std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle sty
     json.begin_object();
     if (const std::optional<std::string_view> name = group_name(by)) {
       json.key(*name);
-      optional_text(json, rate.group);
+      json.value(rate.group);
     }
     json.key("code");
     json.string(rate.code);
@@ -201,11 +169,11 @@ std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle sty
     json.key("supplied");
     json.integer(rate.supplied);
     json.key("used_per_day");
-    optional_number(json, rate.used_per_day);
+    json.value(rate.used_per_day);
     json.key("supplied_per_day");
-    optional_number(json, rate.supplied_per_day);
+    json.value(rate.supplied_per_day);
     json.key("days_left");
-    optional_number(json, rate.days_left);
+    json.value(rate.days_left);
     json.end_object();
   }
   json.end_array();
@@ -222,15 +190,15 @@ std::string write_rates_table(const RateReport& report, RateGrouping by, TableFo
                  "days_left"});
   table.end_row();
   for (const ItemRate& rate : report.rates) {
-    if (name) optional_text(table, rate.group);
+    if (name) table.value(rate.group);
     table.text(rate.code);
     table.boolean(rate.crated);
     table.integer(rate.held);
     table.integer(rate.used);
     table.integer(rate.supplied);
-    optional_number(table, rate.used_per_day);
-    optional_number(table, rate.supplied_per_day);
-    optional_number(table, rate.days_left);
+    table.value(rate.used_per_day);
+    table.value(rate.supplied_per_day);
+    table.value(rate.days_left);
     table.end_row();
   }
   return out;
