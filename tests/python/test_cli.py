@@ -237,7 +237,7 @@ def test_help_lists_the_declarations_in_order(stockrill_command, args, texts):
 @pytest.mark.parametrize("args", [["-V"], ["--version"], ["version"]])
 def test_version(stockrill_command, args):
     result = run(stockrill_command, *args)
-    assert (result.returncode, result.stdout, result.stderr) == (0, b"stockrill 0.3.0\n", b"")
+    assert (result.returncode, result.stdout, result.stderr) == (0, b"stockrill 0.4.0\n", b"")
 
 
 def test_valid_watch_command_lines_reach_the_command(stockrill_command, tmp_path):
@@ -290,7 +290,7 @@ def test_running_out_of_memory_is_an_error_like_any_other(stockrill_command, tmp
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
     started = run(stockrill_command, "version", preexec_fn=limit_memory)
-    assert (started.returncode, started.stdout) == (0, b"stockrill 0.3.0\n"), "runs within the limit"
+    assert (started.returncode, started.stdout) == (0, b"stockrill 0.4.0\n"), "runs within the limit"
     with open(large, "rb") as stdin:
         result = subprocess.run([*stockrill_command, "parse"], stdin=stdin, capture_output=True,
                                 preexec_fn=limit_memory, timeout=60)
