@@ -2,31 +2,16 @@
 
 #include <optional>
 #include <string>
-#include <type_traits>
 
 #include "format/overloaded.hpp"
 #include "reader/element_kinds.hpp"
 #include "reader/older_tag.hpp"
 #include "reader/read_context.hpp"
+#include "reader/read_element.hpp"
 
 namespace stockrill {
 
 namespace {
-
-// The element type a run of simple elements is read as.
-PropertyType element_type(const PropertyTagDataFull& data) {
-  return std::visit(Overloaded{
-                        [](const tag::Array&) { return PropertyType::ArrayProperty; },
-                        [](const tag::Set&) { return PropertyType::SetProperty; },
-                        [](const tag::Map&) { return PropertyType::MapProperty; },
-                        [](const tag::Struct&) { return PropertyType::StructProperty; },
-                        [](const tag::Byte&) { return PropertyType::ByteProperty; },
-                        [](const tag::Enum&) { return PropertyType::EnumProperty; },
-                        [](const tag::Bool&) { return PropertyType::BoolProperty; },
-                        [](const tag::Other& o) { return o.type; },
-                    },
-                    data.value);
-}
 
 bool is_zero_length(const StructType& type) {
   return type.kind() == StructType::Kind::KeyHandleMap;
@@ -50,25 +35,6 @@ void check_zero_length_count(ReadContext& context, std::uint32_t count, const Pr
   }
   context.reader.require(value_start + tag.size);
   context.count_zero_length_elements(count);
-}
-
-// One element of C++ type T; `struct_type` names the type of struct elements.
-template <class T>
-T read_element(ReadContext& c, const StructType* struct_type) {
-  if constexpr (std::is_arithmetic_v<T>) {
-    return c.read<T>();
-  } else if constexpr (std::is_same_v<T, BoolElement>) {
-    return {c.read_bool()};
-  } else if constexpr (std::is_same_v<T, std::string_view>) {
-    return c.read_string_view();
-  } else if constexpr (std::is_same_v<T, SoftObjectPath>) {
-    return read_soft_object_path(c);
-  } else if constexpr (std::is_same_v<T, Text>) {
-    return read_text(c);
-  } else {
-    static_assert(std::is_same_v<T, StructValue>);
-    return read_struct_value(c, *struct_type);
-  }
 }
 
 template <class T>
@@ -102,11 +68,6 @@ ValueVec read_vector(ReadContext& context, std::uint32_t count) {
   } else {
     return {Run{read_each<T>(context, count, nullptr)}};
   }
-}
-
-const StructType* struct_type_of(const PropertyTagDataFull& data) {
-  const auto* s = std::get_if<tag::Struct>(&data.value);
-  return s != nullptr ? &s->struct_type : nullptr;
 }
 
 SaveReadError no_single_form(const PropertyTagDataFull& data) {
@@ -148,26 +109,7 @@ class MapColumn {
   std::uint32_t count_ = 0;
 };
 
-template <class Kind>
-Property lone_property(ReadContext& context, const StructType* struct_type) {
-  using Single = typename Kind::Single;
-  const auto element = read_element<typename Kind::Element>(context, struct_type);
-  if constexpr (std::is_same_v<decltype(Single::value), Ref<typename Kind::Element>>) {
-    return {Single{context.arena().make(element)}};
-  } else if constexpr (std::is_same_v<typename Kind::Element, BoolElement>) {
-    return {Single{element.value}};  // a bool property's value is in its tag: never read here
-  } else {
-    return {Single{element}};
-  }
-}
-
 }  // namespace
-
-std::optional<std::size_t> single_kind(const PropertyTagDataFull& data) {
-  const auto* byte = std::get_if<tag::Byte>(&data.value);
-  if (byte != nullptr && byte->enum_name) return kind_index<vec::ByteLabel>();
-  return kind_named(element_type(data));
-}
 
 StructType array_struct_type(ReadContext& context, const tag::Struct& element) {
   if (!context.has_property_guids()) return StructType::property_list();
@@ -222,12 +164,6 @@ MapValue read_map(ReadContext& context, const PropertyTagFull& tag) {
     values.read_one();
   }
   return {keys.finish(), values.finish()};
-}
-
-Property read_element_property(ReadContext& context, std::size_t kind,
-                               const PropertyTagDataFull& data) {
-  return ElementKinds::visit(
-      kind, [&]<class Kind>(Kind) { return lone_property<Kind>(context, struct_type_of(data)); });
 }
 
 ValueVec read_value_vec(ReadContext& context, PropertyType element_type, std::uint32_t byte_length,

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "reader/property.hpp"
 #include "reader/property_tag.hpp"
@@ -24,14 +22,6 @@ ValueVec read_set(ReadContext& context, const PropertyTagFull& tag);
 // u32 count of removed keys, those keys (read and discarded); u32 count; key,
 // value pairs.
 MapValue read_map(ReadContext& context, const PropertyTagFull& tag);
-
-// The kind of element (element_kinds.hpp) of a lone value, a map key or value,
-// of the type `data` describes; nothing for a type without a single form.
-std::optional<std::size_t> single_kind(const PropertyTagDataFull& data);
-
-// A lone value of the kind `kind` (of the type `data` describes) as a property.
-Property read_element_property(ReadContext& context, std::size_t kind,
-                               const PropertyTagDataFull& data);
 
 // `count` simple elements of one type. `byte_length` (the elements' share of
 // the tag's size) tells a ByteProperty run of plain bytes from one of labels.

@@ -7,6 +7,7 @@
 #include "reader/newer_tag.hpp"
 #include "reader/older_tag.hpp"
 #include "reader/read_context.hpp"
+#include "reader/read_element.hpp"
 
 namespace stockrill {
 
@@ -82,6 +83,14 @@ Property read_other(ReadContext& context, PropertyType type) {
       break;
   }
   throw SaveReadError::other(std::string(to_string(type)) + " has no single-value form");
+}
+
+// A lone value of the kind `kind` (of the type `data` describes) as a property.
+Property read_element_property(ReadContext& context, std::size_t kind,
+                               const PropertyTagDataFull& data) {
+  return ElementKinds::visit(kind, [&]<class Kind>(Kind) {
+    return read_lone_property<Kind>(context, struct_type_of(data));
+  });
 }
 
 }  // namespace
