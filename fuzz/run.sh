@@ -6,7 +6,7 @@
 # corpus seeded with the example catalogue, with a dictionary of its member names
 # and JSON tokens; then the targets reader the same way, seeded with the example
 # targets file; then the command line over argument vectors seeded with its kept
-# findings. Fails on any finding; the input that caused it is left in
+# findings; then the table writer over cells seeded with its kept inputs. Fails on any finding; the input that caused it is left in
 # build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
 #
 #   fuzz/run.sh [SECONDS]
@@ -31,7 +31,7 @@ quietly build/logs/fuzz-configure.log \
 step "building the fuzzers"
 quietly build/logs/fuzz-build.log \
   cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer \
-  targets_fuzzer command_line_fuzzer
+  targets_fuzzer command_line_fuzzer table_writer_fuzzer
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"
@@ -62,6 +62,9 @@ cp examples/regiment/targets.json "$targets_corpus/seed-example.json"
 command_line_corpus=$build/corpus-command-line
 mkdir -p "$command_line_corpus"
 cp fuzz/regressions/command_line/* "$command_line_corpus/"
+table_writer_corpus=$build/corpus-table-writer
+mkdir -p "$table_writer_corpus"
+cp fuzz/regressions/table_writer/* "$table_writer_corpus/"
 
 fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
   local name=$1 corpus=$2
@@ -75,3 +78,4 @@ fuzz parse_bytes "$corpus" -max_len=65536
 fuzz catalog "$catalog_corpus" -max_len=8192 -dict=fuzz/catalog.dict
 fuzz targets "$targets_corpus" -max_len=8192 -dict=fuzz/targets.dict
 fuzz command_line "$command_line_corpus" -max_len=512
+fuzz table_writer "$table_writer_corpus" -max_len=4096

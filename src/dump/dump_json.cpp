@@ -153,21 +153,27 @@ std::size_t DumpWriter::vec_size(const ValueVec& vec) {
 }
 
 void DumpWriter::vec_element(const ValueVec& vec, std::size_t i) {
-  std::visit(Overloaded{
-                 [&](const vec::Float& f) { json_.value(f.value[i]); },
-                 [&](const vec::Double& d) { json_.value(d.value[i]); },
-                 [&](const vec::Bool& b) { json_.boolean(b.value[i].value); },
-                 [&](const vec::ByteLabel& s) { json_.string(s.value[i]); },
-                 [&](const vec::Enum& s) { json_.string(s.value[i]); },
-                 [&](const vec::Str& s) { json_.string(s.value[i]); },
-                 [&](const vec::Name& s) { json_.string(s.value[i]); },
-                 [&](const vec::Object& s) { json_.string(s.value[i]); },
-                 [&](const vec::SoftObject& s) { soft_object_path(s.value[i]); },
-                 [&](const vec::Text& t) { text(t.value[i]); },
-                 [&](const vec::Struct& s) { struct_value(s.value[i]); },
-                 [&](const auto& numbers) { json_.value(numbers.value[i]); },
-             },
-             vec.value);
+  std::visit([&](const auto& run) { element(run.value[i]); }, vec.value);
+}
+
+void DumpWriter::element(BoolElement b) {
+  json_.boolean(b.value);
+}
+
+void DumpWriter::element(std::string_view s) {
+  json_.string(s);
+}
+
+void DumpWriter::element(const SoftObjectPath& path) {
+  soft_object_path(path);
+}
+
+void DumpWriter::element(const Text& t) {
+  text(t);
+}
+
+void DumpWriter::element(const StructValue& value) {
+  struct_value(value);
 }
 
 void DumpWriter::strings(List<std::string_view> texts) {

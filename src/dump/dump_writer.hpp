@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "format/json_writer.hpp"
 #include "reader/property.hpp"
@@ -34,6 +35,17 @@ class DumpWriter {
   void map(const MapValue& map);
   static std::size_t vec_size(const ValueVec& vec);
   void vec_element(const ValueVec& vec, std::size_t i);
+  // One element of a run, by its C++ type (reader/element_kinds.hpp).
+  template <class Number>
+    requires std::is_arithmetic_v<Number>
+  void element(Number n) {
+    json_.value(n);
+  }
+  void element(BoolElement b);
+  void element(std::string_view s);
+  void element(const SoftObjectPath& path);
+  void element(const Text& t);
+  void element(const StructValue& value);
   void strings(List<std::string_view> texts);
   void field_path(const FieldPath& path);
   void delegate(const Delegate& d);

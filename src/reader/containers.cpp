@@ -1,29 +1,17 @@
 #include "reader/containers.hpp"
 
+#include <optional>
 #include <string>
 
 #include "format/overloaded.hpp"
+#include "reader/element_kinds.hpp"
 #include "reader/older_tag.hpp"
 #include "reader/read_context.hpp"
+#include "reader/read_element.hpp"
 
 namespace stockrill {
 
 namespace {
-
-// The element type a run of simple elements is read as.
-PropertyType element_type(const PropertyTagDataFull& data) {
-  return std::visit(Overloaded{
-                        [](const tag::Array&) { return PropertyType::ArrayProperty; },
-                        [](const tag::Set&) { return PropertyType::SetProperty; },
-                        [](const tag::Map&) { return PropertyType::MapProperty; },
-                        [](const tag::Struct&) { return PropertyType::StructProperty; },
-                        [](const tag::Byte&) { return PropertyType::ByteProperty; },
-                        [](const tag::Enum&) { return PropertyType::EnumProperty; },
-                        [](const tag::Bool&) { return PropertyType::BoolProperty; },
-                        [](const tag::Other& o) { return o.type; },
-                    },
-                    data.value);
-}
 
 bool is_zero_length(const StructType& type) {
   return type.kind() == StructType::Kind::KeyHandleMap;
@@ -49,231 +37,74 @@ void check_zero_length_count(ReadContext& context, std::uint32_t count, const Pr
   context.count_zero_length_elements(count);
 }
 
-ValueVec read_structs(ReadContext& context, const StructType& type, std::uint32_t count) {
-  ListBuilder<StructValue> elements(context.lists());
-  for (std::uint32_t i = 0; i < count; ++i) elements.push(read_struct_value(context, type));
-  return {vec::Struct{elements.finish(context.arena())}};
-}
-
-// A run of numbers stored back to back: taken at once and copied.
-template <class Vec, class T>
-ValueVec read_numbers(ReadContext& context, std::uint32_t count) {
-  const std::uint8_t* bytes = context.reader.take(std::size_t{count} * sizeof(T));
-  return {Vec{context.arena().copy<T>(bytes, count)}};
-}
-
-template <class Vec, class T, class Read>
-ValueVec read_run(ReadContext& context, std::uint32_t count, Read read_one) {
+template <class T>
+List<T> read_each(ReadContext& context, std::uint32_t count, const StructType* struct_type) {
   ListBuilder<T> run(context.lists());
-  for (std::uint32_t i = 0; i < count; ++i) run.push(read_one());
-  return {Vec{run.finish(context.arena())}};
+  for (std::uint32_t i = 0; i < count; ++i) run.push(read_element<T>(context, struct_type));
+  return run.finish(context.arena());
 }
 
-template <class Vec>
-ValueVec read_strings(ReadContext& context, std::uint32_t count) {
-  return read_run<Vec, std::string_view>(context, count,
-                                         [&] { return context.read_string_view(); });
+ValueVec read_structs(ReadContext& context, const StructType& type, std::uint32_t count) {
+  return {vec::Struct{read_each<StructValue>(context, count, &type)}};
 }
 
-// How one map key or value is read: the element kinds of a ValueVec.
-enum class Single : std::uint8_t {
-  Int8,
-  Int16,
-  Int,
-  Int64,
-  UInt8,
-  UInt16,
-  UInt32,
-  UInt64,
-  Float,
-  Double,
-  Bool,
-  Byte,
-  ByteLabel,
-  Enum,
-  Str,
-  Name,
-  Object,
-  SoftObject,
-  Text,
-  Struct,
-  NoSingleForm,
-};
-
-Single single_kind(const PropertyTagDataFull& data) {
-  return std::visit(
-      Overloaded{
-          [](const tag::Byte& b) { return b.enum_name ? Single::ByteLabel : Single::Byte; },
-          [](const tag::Enum&) { return Single::Enum; },
-          [](const tag::Bool&) { return Single::Bool; },
-          [](const tag::Struct&) { return Single::Struct; },
-          [](const tag::Other& o) {
-            switch (o.type) {
-              case PropertyType::Int8Property:
-                return Single::Int8;
-              case PropertyType::Int16Property:
-                return Single::Int16;
-              case PropertyType::IntProperty:
-                return Single::Int;
-              case PropertyType::Int64Property:
-                return Single::Int64;
-              case PropertyType::UInt8Property:
-                return Single::UInt8;
-              case PropertyType::UInt16Property:
-                return Single::UInt16;
-              case PropertyType::UInt32Property:
-                return Single::UInt32;
-              case PropertyType::UInt64Property:
-                return Single::UInt64;
-              case PropertyType::FloatProperty:
-                return Single::Float;
-              case PropertyType::DoubleProperty:
-                return Single::Double;
-              case PropertyType::StrProperty:
-                return Single::Str;
-              case PropertyType::NameProperty:
-                return Single::Name;
-              case PropertyType::ObjectProperty:
-                return Single::Object;
-              case PropertyType::SoftObjectProperty:
-                return Single::SoftObject;
-              case PropertyType::TextProperty:
-                return Single::Text;
-              default:
-                return Single::NoSingleForm;
-            }
-          },
-          [](const auto&) { return Single::NoSingleForm; },
-      },
-      data.value);
+SaveReadError unknown_vec_type(PropertyType type) {
+  return {SaveReadError::Kind::UnknownVecType, std::string(to_string(type))};
 }
 
-std::string single_form_name(const PropertyTagDataFull& data) {
-  return std::visit(Overloaded{
-                        [](const tag::Array&) { return std::string("ArrayProperty"); },
-                        [](const tag::Set&) { return std::string("SetProperty"); },
-                        [](const tag::Map&) { return std::string("MapProperty"); },
-                        [&](const auto&) { return std::string(to_string(element_type(data))); },
-                    },
-                    data.value);
+// `count` elements of one kind in its vector form.
+template <class Kind>
+ValueVec read_vector(ReadContext& context, std::uint32_t count) {
+  using T = typename Kind::Element;
+  using Run = typename Kind::Run;
+  if constexpr (Kind::vector == VectorForm::None) {
+    throw unknown_vec_type(Kind::type);
+  } else if constexpr (Kind::vector == VectorForm::Copied) {
+    const std::uint8_t* bytes = context.reader.take(std::size_t{count} * sizeof(T));
+    return {Run{context.arena().copy<T>(bytes, count)}};
+  } else if constexpr (Kind::vector == VectorForm::InPlace) {
+    static_assert(std::is_same_v<T, std::uint8_t>);
+    return {Run{List<T>(context.reader.take(count), count)}};
+  } else {
+    return {Run{read_each<T>(context, count, nullptr)}};
+  }
+}
+
+SaveReadError no_single_form(const PropertyTagDataFull& data) {
+  return SaveReadError::other(std::string(to_string(element_type(data))) +
+                              " has no single-value form");
 }
 
 // The keys or the values of a map as they are read, one element at a time.
 // Elements are gathered as raw bytes on a scratch stack and copied into the
-// arena as a run of their type at the end.
+// arena as a run of their kind at the end.
 class MapColumn {
  public:
   MapColumn(ReadContext& context, const PropertyTagDataFull& data, ScratchStack& stack)
       : context_(context), data_(data), kind_(single_kind(data)), elements_(stack) {}
 
   void read_one() {
-    ReadContext& c = context_;
-    switch (kind_) {
-      case Single::Int8:
-        return push(c.read_i8());
-      case Single::Int16:
-        return push(c.read_i16());
-      case Single::Int:
-        return push(c.read_i32());
-      case Single::Int64:
-        return push(c.read_i64());
-      case Single::UInt8:
-        return push(c.read_u8());
-      case Single::UInt16:
-        return push(c.read_u16());
-      case Single::UInt32:
-        return push(c.read_u32());
-      case Single::UInt64:
-        return push(c.read_u64());
-      case Single::Float:
-        return push(c.read_f32());
-      case Single::Double:
-        return push(c.read_f64());
-      case Single::Bool:
-        return push(BoolElement{c.read_bool()});
-      case Single::Byte:
-        return push(c.read_u8());
-      case Single::ByteLabel:
-      case Single::Enum:
-      case Single::Str:
-      case Single::Name:
-      case Single::Object:
-        return push(c.read_string_view());
-      case Single::SoftObject:
-        return push(read_soft_object_path(c));
-      case Single::Text:
-        return push(read_text(c));
-      case Single::Struct:
-        return push(read_struct_value(c, std::get<tag::Struct>(data_.value).struct_type));
-      case Single::NoSingleForm:
-        break;
-    }
-    throw SaveReadError::other(single_form_name(data_) + " has no single-value form");
+    if (!kind_) throw no_single_form(data_);
+    ElementKinds::visit(*kind_, [&]<class Kind>(Kind) {
+      const auto element = read_element<typename Kind::Element>(context_, struct_type_of(data_));
+      elements_.push(&element, sizeof element);
+    });
+    ++count_;
   }
 
+  // A map with no entries of a type that has no single-value form reads as an
+  // empty run of structs, as one of structs would.
   ValueVec finish() {
-    switch (kind_) {
-      case Single::Int8:
-        return {vec::Int8{run<std::int8_t>()}};
-      case Single::Int16:
-        return {vec::Int16{run<std::int16_t>()}};
-      case Single::Int:
-        return {vec::Int{run<std::int32_t>()}};
-      case Single::Int64:
-        return {vec::Int64{run<std::int64_t>()}};
-      case Single::UInt8:
-        return {vec::UInt8{run<std::uint8_t>()}};
-      case Single::UInt16:
-        return {vec::UInt16{run<std::uint16_t>()}};
-      case Single::UInt32:
-        return {vec::UInt32{run<std::uint32_t>()}};
-      case Single::UInt64:
-        return {vec::UInt64{run<std::uint64_t>()}};
-      case Single::Float:
-        return {vec::Float{run<float>()}};
-      case Single::Double:
-        return {vec::Double{run<double>()}};
-      case Single::Bool:
-        return {vec::Bool{run<BoolElement>()}};
-      case Single::Byte:
-        return {vec::Byte{run<std::uint8_t>()}};
-      case Single::ByteLabel:
-        return {vec::ByteLabel{run<std::string_view>()}};
-      case Single::Enum:
-        return {vec::Enum{run<std::string_view>()}};
-      case Single::Str:
-        return {vec::Str{run<std::string_view>()}};
-      case Single::Name:
-        return {vec::Name{run<std::string_view>()}};
-      case Single::Object:
-        return {vec::Object{run<std::string_view>()}};
-      case Single::SoftObject:
-        return {vec::SoftObject{run<SoftObjectPath>()}};
-      case Single::Text:
-        return {vec::Text{run<Text>()}};
-      case Single::Struct:
-      case Single::NoSingleForm:
-        break;
-    }
-    // A map with no entries of a type that has no single-value form reads as
-    // an empty run of structs, as one of structs would.
-    return {vec::Struct{run<StructValue>()}};
+    return ElementKinds::visit(kind_.value_or(kind_index<vec::Struct>()), [&]<class Kind>(Kind) {
+      using T = typename Kind::Element;
+      return ValueVec{typename Kind::Run{context_.arena().copy<T>(elements_.bytes(), count_)}};
+    });
   }
 
  private:
-  template <class T>
-  void push(const T& value) {
-    elements_.push(&value, sizeof(T));
-    ++count_;
-  }
-  template <class T>
-  List<T> run() {
-    return context_.arena().copy<T>(elements_.bytes(), count_);
-  }
-
   ReadContext& context_;
   const PropertyTagDataFull& data_;
-  Single kind_;
+  std::optional<std::size_t> kind_;
   RawListBuilder elements_;
   std::uint32_t count_ = 0;
 };
@@ -337,44 +168,11 @@ MapValue read_map(ReadContext& context, const PropertyTagFull& tag) {
 
 ValueVec read_value_vec(ReadContext& context, PropertyType element_type, std::uint32_t byte_length,
                         std::uint32_t count) {
-  auto& c = context;
-  switch (element_type) {
-    case PropertyType::IntProperty:
-      return read_numbers<vec::Int, std::int32_t>(c, count);
-    case PropertyType::Int16Property:
-      return read_numbers<vec::Int16, std::int16_t>(c, count);
-    case PropertyType::Int64Property:
-      return read_numbers<vec::Int64, std::int64_t>(c, count);
-    case PropertyType::UInt16Property:
-      return read_numbers<vec::UInt16, std::uint16_t>(c, count);
-    case PropertyType::UInt32Property:
-      return read_numbers<vec::UInt32, std::uint32_t>(c, count);
-    case PropertyType::FloatProperty:
-      return read_numbers<vec::Float, float>(c, count);
-    case PropertyType::DoubleProperty:
-      return read_numbers<vec::Double, double>(c, count);
-    case PropertyType::BoolProperty:
-      return read_run<vec::Bool, BoolElement>(c, count, [&] { return BoolElement{c.read_bool()}; });
-    case PropertyType::ByteProperty:
-      if (byte_length == count) return {vec::Byte{List<std::uint8_t>(c.reader.take(count), count)}};
-      return read_strings<vec::ByteLabel>(c, count);
-    case PropertyType::EnumProperty:
-      return read_strings<vec::Enum>(c, count);
-    case PropertyType::StrProperty:
-      return read_strings<vec::Str>(c, count);
-    case PropertyType::NameProperty:
-      return read_strings<vec::Name>(c, count);
-    case PropertyType::ObjectProperty:
-      return read_strings<vec::Object>(c, count);
-    case PropertyType::SoftObjectProperty:
-      return read_run<vec::SoftObject, SoftObjectPath>(c, count,
-                                                       [&] { return read_soft_object_path(c); });
-    case PropertyType::TextProperty:
-      return read_run<vec::Text, Text>(c, count, [&] { return read_text(c); });
-    default:
-      throw SaveReadError(SaveReadError::Kind::UnknownVecType,
-                          std::string(to_string(element_type)));
-  }
+  std::optional<std::size_t> kind = kind_named(element_type);
+  if (!kind) throw unknown_vec_type(element_type);
+  if (*kind == kind_index<vec::Byte>() && byte_length != count) kind = kind_index<vec::ByteLabel>();
+  return ElementKinds::visit(*kind,
+                             [&]<class Kind>(Kind) { return read_vector<Kind>(context, count); });
 }
 
 }  // namespace stockrill

@@ -7,6 +7,7 @@
 #include "reader/newer_tag.hpp"
 #include "reader/older_tag.hpp"
 #include "reader/read_context.hpp"
+#include "reader/read_element.hpp"
 
 namespace stockrill {
 
@@ -64,39 +65,10 @@ FieldPath read_field_path(ReadContext& context) {
   return field_path;
 }
 
+// A lone value of a type that names no kind of element.
 Property read_other(ReadContext& context, PropertyType type) {
   auto& c = context;
   switch (type) {
-    case PropertyType::Int8Property:
-      return {prop::Int8{c.read_i8()}};
-    case PropertyType::Int16Property:
-      return {prop::Int16{c.read_i16()}};
-    case PropertyType::IntProperty:
-      return {prop::Int{c.read_i32()}};
-    case PropertyType::Int64Property:
-      return {prop::Int64{c.read_i64()}};
-    case PropertyType::UInt8Property:
-      return {prop::UInt8{c.read_u8()}};
-    case PropertyType::UInt16Property:
-      return {prop::UInt16{c.read_u16()}};
-    case PropertyType::UInt32Property:
-      return {prop::UInt32{c.read_u32()}};
-    case PropertyType::UInt64Property:
-      return {prop::UInt64{c.read_u64()}};
-    case PropertyType::FloatProperty:
-      return {prop::Float{c.read_f32()}};
-    case PropertyType::DoubleProperty:
-      return {prop::Double{c.read_f64()}};
-    case PropertyType::StrProperty:
-      return {prop::Str{c.read_string_view()}};
-    case PropertyType::NameProperty:
-      return {prop::Name{c.read_string_view()}};
-    case PropertyType::ObjectProperty:
-      return {prop::Object{c.read_string_view()}};
-    case PropertyType::SoftObjectProperty:
-      return {prop::SoftObject{c.arena().make(read_soft_object_path(c))}};
-    case PropertyType::TextProperty:
-      return {prop::Text{c.arena().make(read_text(c))}};
     case PropertyType::FieldPathProperty:
       return {prop::FieldPath{c.arena().make(read_field_path(c))}};
     case PropertyType::DelegateProperty:
@@ -111,6 +83,14 @@ Property read_other(ReadContext& context, PropertyType type) {
       break;
   }
   throw SaveReadError::other(std::string(to_string(type)) + " has no single-value form");
+}
+
+// A lone value of the kind `kind` (of the type `data` describes) as a property.
+Property read_element_property(ReadContext& context, std::size_t kind,
+                               const PropertyTagDataFull& data) {
+  return ElementKinds::visit(kind, [&]<class Kind>(Kind) {
+    return read_lone_property<Kind>(context, struct_type_of(data));
+  });
 }
 
 }  // namespace
@@ -162,15 +142,15 @@ Property read_property_value(ReadContext& context, const PropertyTagFull& tag) {
           [&](const tag::Set&) { return Property{prop::Set{arena.make(read_set(context, tag))}}; },
           [&](const tag::Map&) { return Property{prop::Map{arena.make(read_map(context, tag))}}; },
           [&](const tag::Bool& b) { return Property{prop::Bool{b.value}}; },
-          [&](const tag::Struct& s) {
-            return Property{prop::Struct{arena.make(read_struct_value(context, s.struct_type))}};
+          [&](const tag::Other& o) {
+            const std::optional<std::size_t> kind = single_kind(tag.data);
+            return kind ? read_element_property(context, *kind, tag.data)
+                        : read_other(context, o.type);
           },
-          [&](const tag::Byte& b) {
-            if (b.enum_name) return Property{prop::ByteLabel{context.read_string_view()}};
-            return Property{prop::Byte{context.read_u8()}};
+          // Bytes, enumerations and structs are kinds of element.
+          [&](const auto&) {
+            return read_element_property(context, single_kind(tag.data).value(), tag.data);
           },
-          [&](const tag::Enum&) { return Property{prop::Enum{context.read_string_view()}}; },
-          [&](const tag::Other& o) { return read_other(context, o.type); },
       },
       tag.data.value);
 }

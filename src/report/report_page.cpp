@@ -1,10 +1,10 @@
 #include "report/report_page.hpp"
 
-#include <initializer_list>
 #include <string_view>
 
 #include "format/json_text.hpp"
 #include "format/json_writer.hpp"
+#include "format/marked_template.hpp"
 #include "format/path_text.hpp"
 #include "format/replace_file.hpp"
 #include "report/report_assets.hpp"
@@ -29,27 +29,11 @@ std::string script_safe(std::string_view json) {
   return text;
 }
 
-struct TemplatePart {
-  std::string_view marker;
-  std::string_view text;
-};
-
-// The template with each "<!--@name-->" marker replaced by its part. The markers occur once
-// each, in the order given.
-std::string fill_template(std::string_view page, std::initializer_list<TemplatePart> parts) {
-  std::string out;
-  std::size_t size = page.size();
-  for (const TemplatePart& part : parts) size += part.text.size();
-  out.reserve(size);
-  for (const TemplatePart& part : parts) {
-    const std::size_t at = page.find(part.marker);
-    out += page.substr(0, at);
-    out += part.text;
-    page.remove_prefix(at + part.marker.size());
-  }
-  out += page;
-  return out;
-}
+// The template's markers, in the order of their places in it.
+constexpr TemplateMarkers<6> kMarkers{"<!--@reload-->",  "<!--@style-->", "<!--@settings-->",
+                                      "<!--@regions-->", "<!--@data-->",  "<!--@script-->"};
+static_assert(has_markers_in_order(report_template, kMarkers),
+              "report.html must hold each of kMarkers once, in that order");
 
 // {"now": "2025-03-14T18:42:07Z", "stale_after_hours": 48.0}
 std::string page_settings(const ReportPageOptions& options) {
@@ -70,12 +54,9 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
     reload = "<meta name=\"stockrill-reload\" content=\"" + std::to_string(*reload_seconds) + "\">";
   }
   const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
-  return fill_template(report_template, {{"<!--@reload-->", reload},
-                                         {"<!--@style-->", report_style},
-                                         {"<!--@settings-->", page_settings(options)},
-                                         {"<!--@regions-->", report_regions},
-                                         {"<!--@data-->", data},
-                                         {"<!--@script-->", report_script}});
+  const std::string settings = page_settings(options);
+  return fill_template(report_template, kMarkers,
+                       {reload, report_style, settings, report_regions, data, report_script});
 }
 
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,

@@ -253,6 +253,40 @@ TEST(MapProperty, StructKeysAreGuidsAndStructValuesAreLists) {
       map_of(run<vec::Struct>({{FGuid{1, 2, 3, 4}}}), run<vec::Struct>({{one_int("Q", 7)}})));
 }
 
+// Each kind of element as a map value, one entry under the key 1: the single
+// forms include the types that have no vector form.
+TEST(MapProperty, ReadsEachSingleForm) {
+  Text text{0, {history::None{}}};
+  const VecCase cases[] = {
+      {"Int8Property", Bytes{}.u8(0xFF), run<vec::Int8>({-1})},
+      {"Int16Property", Bytes{}.u16(0xFFFE), run<vec::Int16>({-2})},
+      {"IntProperty", Bytes{}.i32(-3), run<vec::Int>({-3})},
+      {"Int64Property", Bytes{}.i64(-4), run<vec::Int64>({-4})},
+      {"UInt8Property", Bytes{}.u8(200), run<vec::UInt8>({200})},
+      {"UInt16Property", Bytes{}.u16(65535), run<vec::UInt16>({65535})},
+      {"UInt32Property", Bytes{}.u32(4000000000u), run<vec::UInt32>({4000000000u})},
+      {"UInt64Property", Bytes{}.u64(1ull << 40), run<vec::UInt64>({1ull << 40})},
+      {"FloatProperty", Bytes{}.f32(0.5f), run<vec::Float>({0.5f})},
+      {"DoubleProperty", Bytes{}.f64(0.25), run<vec::Double>({0.25})},
+      {"BoolProperty", Bytes{}.u8(2), run<vec::Bool>({{true}})},
+      {"ByteProperty", Bytes{}.u8(7), run<vec::Byte>({7})},
+      {"EnumProperty", Bytes{}.str("E::A"), run<vec::Enum>({"E::A"})},
+      {"StrProperty", Bytes{}.str("s"), run<vec::Str>({"s"})},
+      {"NameProperty", Bytes{}.str("n"), run<vec::Name>({"n"})},
+      {"ObjectProperty", Bytes{}.str("/Game/O"), run<vec::Object>({"/Game/O"})},
+      {"SoftObjectProperty", Bytes{}.str("/Game/A.A").str(""),
+       run<vec::SoftObject>({SoftObjectPath{SoftObjectPath::Older{"/Game/A.A", ""}}})},
+      {"TextProperty", Bytes{}.u32(0).u8(0xFF).u32(0), run<vec::Text>({text})},
+  };
+  for (const VecCase& c : cases) {
+    SCOPED_TRACE(c.element_type);
+    Bytes value = Bytes{}.u32(0).u32(1).i32(1).raw(c.value);
+    EXPECT_EQ(read_followed(older_property(kEngine, "M", "MapProperty",
+                                           Bytes{}.str("IntProperty").str(c.element_type), value)),
+              map_of(run<vec::Int>({1}), c.expected));
+  }
+}
+
 TEST(ZeroLengthElements, KeyHandleMapsAreCountedWithinTheValueSize) {
   Bytes three = Bytes{}.u32(3).raw(test::inner_struct_tag("KeyHandleMap"));
   EXPECT_EQ(read_followed(array_property("A", "StructProperty", three)),

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace stockrill {
+
+// A text with markers in it (e.g. "<!--@data-->") that parts are put in place of.
+template <std::size_t N>
+using TemplateMarkers = std::array<std::string_view, N>;
+
+// True when each of `markers` occurs in `text` exactly once, in the order given: what
+// fill_template needs. For a static_assert over a template embedded at build time, so that a
+// template missing a marker does not build.
+template <std::size_t N>
+constexpr bool has_markers_in_order(std::string_view text, const TemplateMarkers<N>& markers) {
+  std::size_t from = 0;
+  for (const std::string_view marker : markers) {
+    const std::size_t at = text.find(marker, from);
+    if (at == std::string_view::npos) return false;
+    if (text.find(marker, at + 1) != std::string_view::npos) return false;
+    from = at + marker.size();
+  }
+  return true;
+}
+
+// `text` with each marker replaced by the part in its place. The markers must pass
+// has_markers_in_order.
+template <std::size_t N>
+std::string fill_template(std::string_view text, const TemplateMarkers<N>& markers,
+                          const std::array<std::string_view, N>& parts) {
+  std::string out;
+  std::size_t size = text.size();
+  for (const std::string_view part : parts) size += part.size();
+  out.reserve(size);
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::size_t at = text.find(markers[i]);
+    out += text.substr(0, at);
+    out += parts[i];
+    text.remove_prefix(at + markers[i].size());
+  }
+  out += text;
+  return out;
+}
+
+}  // namespace stockrill
