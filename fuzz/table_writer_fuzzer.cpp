@@ -185,9 +185,10 @@ bool formula_like(std::string_view text) {
   return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
+// A text that a spreadsheet would take for a formula comes back behind a ', anything else as given.
 bool reads_back(const std::string& read, const Cell& given) {
-  if (read == given.text) return true;
-  return given.is_text && formula_like(given.text) && read == "'" + given.text;
+  if (given.is_text && formula_like(given.text)) return read == "'" + given.text;
+  return read == given.text;
 }
 
 }  // namespace
