@@ -8,6 +8,7 @@
 #include "format/path_text.hpp"
 #include "format/replace_file.hpp"
 #include "report/report_assets.hpp"
+#include "stockpiles/needs_json.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
 namespace stockrill {
@@ -61,6 +62,25 @@ std::string page_settings(const ReportPageOptions& options) {
   return json;
 }
 
+// null without needs; otherwise {"needs": the needs document, "stockpiles": per target, the
+// positions in the page's stockpiles of the places the document lists}, through which the page
+// links a target to where its item lies.
+std::string page_needs(const ReportPageOptions& options, const Catalog* catalog) {
+  if (!options.needs) return "null";
+  std::string json = "{\"needs\":" + write_needs(*options.needs, JsonStyle::Compact, catalog);
+  json += ",\"stockpiles\":";
+  JsonWriter places(json, JsonStyle::Compact);
+  places.begin_array();
+  for (const Need& need : options.needs->needs) {
+    places.begin_array();
+    for (const NeedPlace& place : need.places) places.value(place.stockpile);
+    places.end_array();
+  }
+  places.end_array();
+  json += '}';
+  return json;
+}
+
 }  // namespace
 
 std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
@@ -70,12 +90,14 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
     reload = "<meta name=\"stockrill-reload\" content=\"" + std::to_string(*reload_seconds) + "\">";
   }
   const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
-  return fill_template(report_template, {{"<!--@reload-->", reload},
-                                         {"<!--@style-->", report_style},
-                                         {"<!--@settings-->", page_settings(options)},
-                                         {"<!--@regions-->", report_regions},
-                                         {"<!--@data-->", data},
-                                         {"<!--@script-->", report_script}});
+  return fill_template(report_template,
+                       {{"<!--@reload-->", reload},
+                        {"<!--@style-->", report_style},
+                        {"<!--@settings-->", page_settings(options)},
+                        {"<!--@needs-->", script_safe(page_needs(options, catalog))},
+                        {"<!--@regions-->", report_regions},
+                        {"<!--@data-->", data},
+                        {"<!--@script-->", report_script}});
 }
 
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,

@@ -85,7 +85,8 @@ std::vector<NeedPlace> places_of(const Target& target, const std::vector<Stockpi
     const Stockpile& stockpile = stockpiles[at.stockpile];
     if (!target.scope.contains(stockpile)) continue;
     if (last_stockpile != at.stockpile) {
-      places.push_back(NeedPlace{.map_item = stockpile.map_item,
+      places.push_back(NeedPlace{.stockpile = at.stockpile,
+                                 .map_item = stockpile.map_item,
                                  .name = stockpile.name,
                                  .is_reserve = stockpile.is_reserve,
                                  .source = stockpile.source,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,10 +28,12 @@ inline constexpr std::array need_status_names = std::to_array<std::string_view>(
     "met",
 });
 static_assert(names_every_enumerator<NeedStatus>(need_status_names, std::identity{},
-                                                  NameSpelling::LowerCase));
+                                                 NameSpelling::LowerCase));
 
 // One stockpile in a target's scope that lists the target's item.
 struct NeedPlace {
+  // The stockpile's position in the records measured.
+  std::size_t stockpile = 0;
   std::shared_ptr<const MapItem> map_item{};
   std::string name{};
   bool is_reserve = false;

@@ -261,6 +261,93 @@
 
   // --- The sections -----------------------------------------------------------------------
 
+  // The regiment's targets against the stockpiles: {needs: the needs document, stockpiles: per
+  // target the positions in `stockpiles` of its places}; null for a page without targets.
+  const needsData = data("needs-data");
+
+  function scopeText(scope) {
+    const parts = [];
+    if (scope.faction) parts.push(scope.faction);
+    if (scope.hex) parts.push(regionName(scope.hex));
+    if (scope.type) parts.push(scope.type);
+    if (scope.reserve) parts.push("reserve " + scope.reserve);
+    return parts.length ? parts.join(" · ") : "everywhere";
+  }
+
+  function wantedText(target) {
+    const range = "max" in target ? target.min + " to " + target.max : "at least " + target.min;
+    return range + " " + target.unit;
+  }
+
+  // "90 held, 50 of them seen more than 48 hours ago" (or at an unknown time).
+  function heldText(target) {
+    let text = target.held + " held";
+    if (target.stale) {
+      text += ", " + target.stale + " of them seen more than " + settings.stale_after_hours +
+        " hours ago";
+    }
+    return text;
+  }
+
+  // Where the item lies: a link to each stockpile's section with what it holds there.
+  function placesList(target, positions) {
+    if (positions.length === 0) return element("span", { class: "muted" }, "nowhere");
+    const list = element("ul", { class: "places" });
+    positions.forEach((index, at) => {
+      const place = target.stockpiles[at];
+      list.append(element("li", {}, stockpileLink(index), ": " + place.held,
+        place.stale ? [" ", element("span", { class: "mark stale" }, "stale")] : null));
+    });
+    return list;
+  }
+
+  function needsTable(id, caption, gapLabel, gap, rows) {
+    const columns = [{ label: "Item" }, { label: "Scope" }, { label: "Wanted" }, { label: "Held" }];
+    if (gapLabel) columns.push({ label: gapLabel, number: true });
+    columns.push({ label: "Where" });
+    return sortableTable(id, caption, columns, rows.map(([target, positions]) => {
+      const cells = [
+        cell(target.name ? [target.name, " ", element("small", { class: "code-name" }, target.code)] :
+          element("code", {}, target.code), { sortValue: target.name || target.code }),
+        cell(scopeText(target.scope)),
+        cell(wantedText(target), { sortValue: String(target.min) }),
+        cell(heldText(target), { sortValue: String(target.held) }),
+      ];
+      if (gapLabel) cells.push(cell(String(gap(target)), { number: true }));
+      cells.push(cell(placesList(target, positions)));
+      return cells;
+    }));
+  }
+
+  // Shortfalls first, then surpluses, then the targets that are met, folded.
+  function buildNeeds() {
+    if (!needsData) return;
+    const section = document.getElementById("shortfalls");
+    const rows = needsData.needs.targets.map((target, at) => [target, needsData.stockpiles[at]]);
+    const withStatus = (status) => rows.filter(([target]) => target.status === status);
+    const short = withStatus("short");
+    const surplus = withStatus("surplus");
+    const met = withStatus("met");
+    section.append(element("p", { id: "needs-overview" },
+      plural(rows.length, "target") + ": " + short.length + " short, " + surplus.length +
+      " in surplus, " + met.length + " met."));
+    if (short.length) {
+      section.append(needsTable("needs-short", "Shortfalls", "Short by",
+        (target) => target.shortfall, short));
+    }
+    if (surplus.length) {
+      section.append(needsTable("needs-surplus", "Surpluses", "Surplus",
+        (target) => target.surplus, surplus));
+    }
+    if (met.length) {
+      const folded = element("details", { id: "needs-met" },
+        element("summary", {}, plural(met.length, "target") + " met"));
+      folded.append(needsTable("needs-met-table", null, null, null, met));
+      section.append(folded);
+    }
+    section.hidden = false;
+  }
+
   function buildOverview() {
     const hexCount = hexOrder.filter((h) => h !== null).length;
     let text = plural(stockpiles.length, "stockpile") + " in " + plural(hexCount, "hex", "hexes");
@@ -770,7 +857,7 @@
   // The search, the scroll position and the sorted columns survive the reload.
   function saveState() {
     const sorted = [];
-    for (const header of document.querySelectorAll("#summary th[aria-sort], #hexes th[aria-sort], #stockpiles th[aria-sort]")) {
+    for (const header of document.querySelectorAll("#shortfalls th[aria-sort], #summary th[aria-sort], #hexes th[aria-sort], #stockpiles th[aria-sort]")) {
       sorted.push([header.closest("table").id, header.cellIndex, header.getAttribute("aria-sort")]);
     }
     const searchBox = document.getElementById("search");
@@ -826,6 +913,7 @@
   // --- Start ------------------------------------------------------------------------------
 
   buildOverview();
+  buildNeeds();
   buildMap();
   buildSummary();
   buildHexes();
