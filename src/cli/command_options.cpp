@@ -159,6 +159,16 @@ void add_now_option(CLI::App& command, Timestamp& now) {
                   [&now](Timestamp time) { now = time; });
 }
 
+CLI::Option* add_window_option(CLI::App& command, std::chrono::hours& window,
+                               const std::string& help) {
+  return command
+      .add_option_function<int>(
+          "--window", [&window](int hours) { window = std::chrono::hours(hours); }, help)
+      ->type_name("HOURS")
+      ->default_str("24")
+      ->check(CLI::Range(1, 1'000'000).description(""));
+}
+
 void add_stale_after_option(CLI::App& command, double& hours) {
   command
       .add_option_function<double>(

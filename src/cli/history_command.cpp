@@ -59,13 +59,8 @@ void declare_history(CLI::App& command, HistoryArgs& args) {
       ->type_name("BY")
       ->default_str("stockpile")
       ->needs(rates);
-  command
-      .add_option_function<int>(
-          "--window", [&args](int hours) { args.window = std::chrono::hours(hours); },
-          "With --rates: the hours up to the last reading that the rates are over")
-      ->type_name("HOURS")
-      ->default_str("24")
-      ->check(CLI::Range(1, 1'000'000).description(""))
+  add_window_option(command, args.window,
+                    "With --rates: the hours up to the last reading that the rates are over")
       ->needs(rates);
   add_compact_option(command, args.output.style);
   add_format_option(command, args.output);

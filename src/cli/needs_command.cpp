@@ -27,6 +27,7 @@ struct NeedsArgs {
   Timestamp now = clock_now();
   double stale_after_hours = default_stale_after_hours;
   bool fail_on_short = false;
+  NeedsHistoryArgs history;
 };
 
 void declare_needs(CLI::App& command, NeedsArgs& args) {
@@ -37,6 +38,7 @@ void declare_needs(CLI::App& command, NeedsArgs& args) {
   add_catalog_option(command, args.selection);
   add_now_option(command, args.now);
   add_stale_after_option(command, args.stale_after_hours);
+  add_needs_history_options(command, args.history);
   add_flag(command, "--fail-on-short", args.fail_on_short,
            "End with status 3 when any target is short");
   add_filter_options(command, args.selection.filters);
@@ -48,7 +50,7 @@ std::expected<void, CliError> run_needs(const NeedsArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
   const std::expected<Needs, CliError> measured =
-      measure_needs(*selection, *args.targets, args.now, args.stale_after_hours);
+      measure_needs(*selection, *args.targets, args.now, args.stale_after_hours, args.history);
   if (!measured) return std::unexpected(measured.error());
   const Needs& needs = *measured;
   std::string text;

@@ -18,6 +18,7 @@ struct ReportArgs {
   std::filesystem::path page;
   // Absent: the page shows no needs.
   std::optional<std::filesystem::path> targets;
+  NeedsHistoryArgs history;
   // --now and --stale-after; `now` is the clock's when the command line is read.
   ReportPageOptions page_options;
 };
@@ -27,7 +28,8 @@ void declare_report(CLI::App& command, ReportArgs& args) {
   add_path_option(command, "-o,--output", "PAGE", args.page, "The HTML page to write")->required();
   add_with_items_option(command, args.selection);
   add_catalog_option(command, args.selection);
-  add_targets_option(command, args.targets);
+  CLI::Option* targets = add_targets_option(command, args.targets);
+  add_needs_history_options(command, args.history)->needs(targets);
   add_filter_options(command, args.selection.filters);
   add_now_option(command, args.page_options.now);
   add_stale_after_option(command, args.page_options.stale_after_hours);
@@ -42,10 +44,12 @@ std::expected<void, CliError> run_report(const ReportArgs& args) {
   std::vector<std::filesystem::path> inputs = input_files(args.selection);
   if (args.targets) {
     std::expected<Needs, CliError> needs =
-        measure_needs(*selection, *args.targets, page_options.now, page_options.stale_after_hours);
+        measure_needs(*selection, *args.targets, page_options.now, page_options.stale_after_hours,
+                      args.history);
     if (!needs) return std::unexpected(needs.error());
     page_options.needs = std::move(*needs);
     inputs.push_back(*args.targets);
+    if (args.history.history) inputs.push_back(*args.history.history);
   }
   const std::expected<void, std::string> saved = save_report_page(
       args.page, inputs, selection->stockpiles, selection->catalog(), std::nullopt, page_options);

@@ -64,7 +64,8 @@ std::string page_settings(const ReportPageOptions& options) {
 
 // null without needs; otherwise {"needs": the needs document, "stockpiles": per target, the
 // positions in the page's stockpiles of the places the document lists}, through which the page
-// links a target to where its item lies.
+// links a target to where its item lies, and with a history "held_over_window": per target,
+// [time, held] after each reading of the window.
 std::string page_needs(const ReportPageOptions& options, const Catalog* catalog) {
   if (!options.needs) return "null";
   std::string json = "{\"needs\":" + write_needs(*options.needs, JsonStyle::Compact, catalog);
@@ -77,6 +78,22 @@ std::string page_needs(const ReportPageOptions& options, const Catalog* catalog)
     places.end_array();
   }
   places.end_array();
+  if (options.needs->use_window) {
+    json += ",\"held_over_window\":";
+    JsonWriter series(json, JsonStyle::Compact);
+    series.begin_array();
+    for (const Need& need : options.needs->needs) {
+      series.begin_array();
+      for (const auto& [time, held] : need.use->held_over_window) {
+        series.begin_array();
+        series.timestamp(Timestamp{.seconds = time});
+        series.integer(held);
+        series.end_array();
+      }
+      series.end_array();
+    }
+    series.end_array();
+  }
   json += '}';
   return json;
 }

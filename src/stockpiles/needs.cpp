@@ -158,6 +158,10 @@ Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& tar
   return needs;
 }
 
+std::int64_t amount_in_unit(TargetUnit unit, const ItemTotal& held, const CatalogEntry* entry) {
+  return counted_in(unit, held, total_units(held, entry));
+}
+
 std::optional<std::chrono::seconds> stale_after_from_hours(double hours) {
   if (std::isnan(hours) || hours < 0.0 || hours > max_stale_after_hours) return std::nullopt;
   return std::chrono::seconds{std::llround(hours * 3600.0)};

@@ -29,6 +29,14 @@ void optional_integer(TableWriter& table, const std::optional<std::int64_t>& val
   }
 }
 
+void optional_number(TableWriter& table, const std::optional<double>& value) {
+  if (value) {
+    table.number(*value);
+  } else {
+    table.empty();
+  }
+}
+
 void empty_fields(TableWriter& table, int count) {
   for (int i = 0; i < count; ++i) table.empty();
 }
@@ -105,6 +113,10 @@ void need_fields(TableWriter& table, const Need& need, const Catalog* catalog) {
   table.integer(need.held.loose);
   table.integer(need.held.crated);
   if (catalog != nullptr) optional_integer(table, need.units);
+  if (need.use) {
+    optional_number(table, need.use->used_per_day);
+    optional_number(table, need.use->days_left);
+  }
 }
 
 void place_fields(TableWriter& table, const NeedPlace& place, bool units) {
@@ -204,6 +216,7 @@ std::string write_needs_table(const Needs& needs, TableFormat format, const Cata
   header(table, {"unit", "min", "max", "scope_faction", "scope_hex", "scope_type", "scope_reserve",
                  "status", "shortfall", "surplus", "held", "stale", "loose", "crated"});
   if (catalog != nullptr) header(table, {"units"});
+  if (needs.use_window) header(table, {"used_per_day", "days_left"});
   header(table,
          {"stockpile_name", "stockpile_type", "stockpile_faction", "stockpile_hex", "is_reserve",
           "timestamp", "stockpile_stale", "stockpile_held", "stockpile_loose", "stockpile_crated"});
