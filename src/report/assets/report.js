@@ -262,8 +262,11 @@
   // --- The sections -----------------------------------------------------------------------
 
   // The regiment's targets against the stockpiles: {needs: the needs document, stockpiles: per
-  // target the positions in `stockpiles` of its places}; null for a page without targets.
+  // target the positions in `stockpiles` of its places, held_over_window}; null for a page
+  // without targets.
   const needsData = data("needs-data");
+  // With a history: each target's use over its window and what was held after each reading.
+  const usage = needsData !== null && "held_over_window" in needsData;
 
   function scopeText(scope) {
     const parts = [];
@@ -301,11 +304,45 @@
     return list;
   }
 
+  // A small line of what was held after each reading of the window, [[time, held], ...].
+  function sparkline(series) {
+    const width = 96;
+    const height = 24;
+    const first = Date.parse(series[0][0]);
+    const span = Date.parse(series[series.length - 1][0]) - first || 1;
+    const most = Math.max(...series.map(([, held]) => held)) || 1;
+    const points = series.map(([time, held]) =>
+      ((Date.parse(time) - first) / span * (width - 4) + 2).toFixed(1) + "," +
+      (height - 2 - held / most * (height - 4)).toFixed(1));
+    if (series.length === 1) points.push(width - 2 + "," + points[0].split(",")[1]);
+    const svg = svgElement("svg", { class: "sparkline", viewBox: "0 0 " + width + " " + height,
+      width, height, role: "img", "aria-label": "Held over the window: " +
+        series.map(([, held]) => held).join(", ") });
+    svg.append(svgElement("polyline", { points: points.join(" ") }));
+    return svg;
+  }
+
+  // "50.0 a day, 1.2 days left"; the window's readings as a line.
+  function useCell(target, series) {
+    const parts = [];
+    if (target.used_per_day === null) {
+      parts.push("one reading only");
+    } else {
+      parts.push(target.used_per_day.toFixed(1) + " a day, ");
+      parts.push(target.days_left === null ? "none used" :
+        target.days_left.toFixed(1) + " days left");
+    }
+    const line = series.length ? [element("br"), sparkline(series)] : [];
+    return cell([parts.join(""), ...line],
+      { sortValue: target.days_left === null ? String(Number.MAX_VALUE) : String(target.days_left) });
+  }
+
   function needsTable(id, caption, gapLabel, gap, rows) {
     const columns = [{ label: "Item" }, { label: "Scope" }, { label: "Wanted" }, { label: "Held" }];
     if (gapLabel) columns.push({ label: gapLabel, number: true });
+    if (usage) columns.push({ label: "Use over " + needsData.needs.window_hours + " h" });
     columns.push({ label: "Where" });
-    return sortableTable(id, caption, columns, rows.map(([target, positions]) => {
+    return sortableTable(id, caption, columns, rows.map(([target, positions, series]) => {
       const cells = [
         cell(target.name ? [target.name, " ", element("small", { class: "code-name" }, target.code)] :
           element("code", {}, target.code), { sortValue: target.name || target.code }),
@@ -314,6 +351,7 @@
         cell(heldText(target), { sortValue: String(target.held) }),
       ];
       if (gapLabel) cells.push(cell(String(gap(target)), { number: true }));
+      if (usage) cells.push(useCell(target, series));
       cells.push(cell(placesList(target, positions)));
       return cells;
     }));
@@ -323,7 +361,8 @@
   function buildNeeds() {
     if (!needsData) return;
     const section = document.getElementById("shortfalls");
-    const rows = needsData.needs.targets.map((target, at) => [target, needsData.stockpiles[at]]);
+    const rows = needsData.needs.targets.map((target, at) =>
+      [target, needsData.stockpiles[at], usage ? needsData.held_over_window[at] : []]);
     const withStatus = (status) => rows.filter(([target]) => target.status === status);
     const short = withStatus("short");
     const surplus = withStatus("surplus");
