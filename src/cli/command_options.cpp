@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "format/enum_names.hpp"
-#include "format/timestamp.hpp"
-#include "stockpiles/needs.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
+#include "format/timestamp.hpp"
+#include "stockpiles/needs.hpp"
 
 namespace stockrill {
 namespace {

@@ -43,9 +43,8 @@ std::expected<void, CliError> run_report(const ReportArgs& args) {
   ReportPageOptions page_options = args.page_options;
   std::vector<std::filesystem::path> inputs = input_files(args.selection);
   if (args.targets) {
-    std::expected<Needs, CliError> needs =
-        measure_needs(*selection, *args.targets, page_options.now, page_options.stale_after_hours,
-                      args.history);
+    std::expected<Needs, CliError> needs = measure_needs(
+        *selection, *args.targets, page_options.now, page_options.stale_after_hours, args.history);
     if (!needs) return std::unexpected(needs.error());
     page_options.needs = std::move(*needs);
     inputs.push_back(*args.targets);

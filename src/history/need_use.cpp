@@ -39,7 +39,8 @@ std::optional<double> used_per_day(const Need& need, const RateReport& report,
     }
     (rate.crated ? used.crated : used.loose) += rate.used;
   }
-  const double days = std::chrono::duration<double, std::ratio<86400>>(*report.to - *report.from).count();
+  const double days =
+      std::chrono::duration<double, std::ratio<86400>>(*report.to - *report.from).count();
   return static_cast<double>(amount_in_unit(need.target.unit, used, entry)) / days;
 }
 
@@ -52,8 +53,8 @@ std::vector<std::pair<std::chrono::sys_seconds, std::int64_t>> held_over_window(
     bool seen = false;
     for (const SightedStockpile& sighted : reading.stockpiles) {
       if (!in_scope(records, sighted.key, need.target.scope)) continue;
-      latest[sighted.key] = amount_in_unit(
-          need.target.unit, item_total(sighted.stockpile, need.target.code), entry);
+      latest[sighted.key] =
+          amount_in_unit(need.target.unit, item_total(sighted.stockpile, need.target.code), entry);
       seen = true;
     }
     if (!seen) continue;
@@ -76,7 +77,8 @@ std::expected<void, HistoryError> add_need_use(Needs& needs, History& history,
   const std::expected<RateReport, HistoryError> report = history.rates_of(records, window);
   if (!report) return std::unexpected(report.error());
   RecordsByKey by_key;
-  for (const Stockpile& stockpile : records) by_key.try_emplace(StockpileKey(stockpile).text(), &stockpile);
+  for (const Stockpile& stockpile : records)
+    by_key.try_emplace(StockpileKey(stockpile).text(), &stockpile);
   // The readings of the window, of each code once.
   std::unordered_map<std::string, std::vector<Reading>> readings_of_code;
   for (Need& need : needs.needs) {
