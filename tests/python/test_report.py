@@ -119,6 +119,9 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     (["report", "-o", "page.html", "--now", "2025-03-14T18:42:07"], "--now: invalid time"),
     (["report", "-o", "page.html", "--stale-after", "1e7"], "--stale-after: expected hours"),
     (["report", "-o", "page.html", "--stale-after=-3"], "--stale-after: expected hours"),
+    (["report", "-o", "page.html", "--history", "h.db"], "--history requires --targets"),
+    (["report", "-o", "page.html", "--targets", "t.json", "--window", "12"], "--window requires --history"),
+    (["needs", "--targets", "t.json", "--history", "h.db", "--window", "0"], "--window: Value 0 not in range"),
 ])
 def test_command_line_errors(stockrill_command, tmp_path, args, report):
     assert_command_line_error(stockrill_command, args, report, tmp_path)
