@@ -105,3 +105,14 @@ def test_a_history_that_cannot_be_opened_is_an_error(stockrill_command, tmp_path
         assert result.returncode == 1 and result.stdout == b""
         assert result.stderr.startswith(b"Error: ") and db.encode() in result.stderr, result.stderr
     assert not (tmp_path / "page.html").exists()
+
+
+def test_a_window_of_one_reading_gives_no_use(stockrill_command, tmp_path):
+    db = tmp_path / "history.db"
+    save = write_save(tmp_path / "war.sav", 60, 100)
+    ok(run(stockrill_command, "record", "--history", str(db), "--at", at(0), str(save)))
+    targets = tmp_path / "targets.json"
+    targets.write_text(json.dumps(TARGETS))
+    document = json.loads(ok(run(stockrill_command, "needs", "--targets", str(targets),
+                                 "--history", str(db), str(save))))
+    assert set(use_of(document).values()) == {(None, None)}
