@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "format/enum_names.hpp"
-#include "format/timestamp.hpp"
-#include "stockpiles/needs.hpp"
 #include "format/table_writer.hpp"
 #include "format/text_encoding.hpp"
+#include "format/timestamp.hpp"
+#include "stockpiles/needs.hpp"
 
 namespace stockrill {
 namespace {
@@ -157,6 +157,16 @@ CLI::Option* add_time_option(CLI::App& command, const std::string& name, const s
 void add_now_option(CLI::App& command, Timestamp& now) {
   add_time_option(command, "--now", "The time that ages count from (default: now)",
                   [&now](Timestamp time) { now = time; });
+}
+
+CLI::Option* add_window_option(CLI::App& command, std::chrono::hours& window,
+                               const std::string& help) {
+  return command
+      .add_option_function<int>(
+          "--window", [&window](int hours) { window = std::chrono::hours(hours); }, help)
+      ->type_name("HOURS")
+      ->default_str("24")
+      ->check(CLI::Range(1, 1'000'000).description(""));
 }
 
 void add_stale_after_option(CLI::App& command, double& hours) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -74,6 +75,10 @@ CLI::Option* add_time_option(CLI::App& command, const std::string& name, const s
 
 // --now TIME: the moment that ages count from.
 void add_now_option(CLI::App& command, Timestamp& now);
+
+// --window HOURS: the hours of a history up to its last reading that rates are over.
+CLI::Option* add_window_option(CLI::App& command, std::chrono::hours& window,
+                               const std::string& help);
 
 // --stale-after HOURS: how old an update may be before it counts as stale.
 void add_stale_after_option(CLI::App& command, double& hours);

@@ -31,17 +31,18 @@ void declare_history(CLI::App& command, HistoryArgs& args) {
       ->required();
   add_text_option(command, "--item", "CODE", args.readings.item,
                   "Only this item code (e.g., RifleAmmo)");
-  CLI::Option* stockpile =
-      add_text_option(command, "--stockpile", "KEY", args.readings.stockpile,
-                      "Only the stockpile of this key (type:hex:x,y:name), as the readings show it");
+  CLI::Option* stockpile = add_text_option(
+      command, "--stockpile", "KEY", args.readings.stockpile,
+      "Only the stockpile of this key (type:hex:x,y:name), as the readings show it");
   CLI::Option* since =
       add_time_option(command, "--since", "Only readings from this time on",
                       [&args](Timestamp time) { args.readings.since = time.seconds; });
-  add_time_option(command, "--until", "Only readings up to this time; with --rates, the window's end",
+  add_time_option(command, "--until",
+                  "Only readings up to this time; with --rates, the window's end",
                   [&args](Timestamp time) { args.readings.until = time.seconds; });
-  CLI::Option* rates = add_flag(
-      command, "--rates", args.rates,
-      "Output the use (decreases) and supply (increases) per day over the window instead");
+  CLI::Option* rates =
+      add_flag(command, "--rates", args.rates,
+               "Output the use (decreases) and supply (increases) per day over the window instead");
   rates->excludes(stockpile)->excludes(since);
   command
       .add_option_function<std::string>(
@@ -59,13 +60,8 @@ void declare_history(CLI::App& command, HistoryArgs& args) {
       ->type_name("BY")
       ->default_str("stockpile")
       ->needs(rates);
-  command
-      .add_option_function<int>(
-          "--window", [&args](int hours) { args.window = std::chrono::hours(hours); },
-          "With --rates: the hours up to the last reading that the rates are over")
-      ->type_name("HOURS")
-      ->default_str("24")
-      ->check(CLI::Range(1, 1'000'000).description(""))
+  add_window_option(command, args.window,
+                    "With --rates: the hours up to the last reading that the rates are over")
       ->needs(rates);
   add_compact_option(command, args.output.style);
   add_format_option(command, args.output);
@@ -99,8 +95,7 @@ std::expected<void, CliError> run_history(const HistoryArgs& args) {
 }  // namespace
 
 extern const Command history_command{
-    "history",
-    "Output the readings of a history database, or the use and supply per day (--rates)",
+    "history", "Output the readings of a history database, or the use and supply per day (--rates)",
     declare_command<HistoryArgs, declare_history, run_history>};
 
 }  // namespace stockrill

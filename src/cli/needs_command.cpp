@@ -1,17 +1,17 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "cli/command.hpp"
 #include "cli/command_options.hpp"
 #include "cli/input_output.hpp"
+#include "cli/regiment_needs.hpp"
 #include "cli/stockpile_selection.hpp"
-#include "format/path_text.hpp"
 #include "stockpiles/needs.hpp"
 #include "stockpiles/needs_json.hpp"
 #include "stockpiles/table_output.hpp"
-#include "stockpiles/targets.hpp"
 
 namespace stockrill {
 namespace {
@@ -22,22 +22,23 @@ constexpr int short_status = 3;
 struct NeedsArgs {
   SelectionArgs selection;
   OutputForm output;
-  std::filesystem::path targets;
+  // Required.
+  std::optional<std::filesystem::path> targets;
   Timestamp now = clock_now();
   double stale_after_hours = default_stale_after_hours;
   bool fail_on_short = false;
+  NeedsHistoryArgs history;
 };
 
 void declare_needs(CLI::App& command, NeedsArgs& args) {
-  add_path_option(command, "--targets", "TARGETS", args.targets,
-                  "The regiment's targets (JSON): per item a minimum and maximum, and a scope")
-      ->required();
+  add_targets_option(command, args.targets)->required();
   add_saves_option(command, args.selection.input);
   add_compact_option(command, args.output.style);
   add_format_option(command, args.output);
   add_catalog_option(command, args.selection);
   add_now_option(command, args.now);
   add_stale_after_option(command, args.stale_after_hours);
+  add_needs_history_options(command, args.history);
   add_flag(command, "--fail-on-short", args.fail_on_short,
            "End with status 3 when any target is short");
   add_filter_options(command, args.selection.filters);
@@ -48,15 +49,10 @@ void declare_needs(CLI::App& command, NeedsArgs& args) {
 std::expected<void, CliError> run_needs(const NeedsArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  const std::expected<Targets, std::string> targets =
-      load_targets(args.targets, selection->catalog());
-  if (!targets) {
-    return std::unexpected(
-        CliError{"Targets " + path_display_text(args.targets) + ": " + targets.error()});
-  }
-  const Needs needs =
-      compute_needs(selection->stockpiles, *targets, selection->catalog(),
-                    args.now, *stale_after_from_hours(args.stale_after_hours));
+  const std::expected<Needs, CliError> measured =
+      measure_needs(*selection, *args.targets, args.now, args.stale_after_hours, args.history);
+  if (!measured) return std::unexpected(measured.error());
+  const Needs& needs = *measured;
   std::string text;
   if (args.output.table) {
     text = write_needs_table(needs, *args.output.table, selection->catalog());

@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.hpp"
 #include "cli/command_options.hpp"
+#include "cli/regiment_needs.hpp"
 #include "cli/stockpile_selection.hpp"
 #include "report/report_page.hpp"
 
@@ -14,6 +16,9 @@ namespace {
 struct ReportArgs {
   SelectionArgs selection;
   std::filesystem::path page;
+  // Absent: the page shows no needs.
+  std::optional<std::filesystem::path> targets;
+  NeedsHistoryArgs history;
   // --now and --stale-after; `now` is the clock's when the command line is read.
   ReportPageOptions page_options;
 };
@@ -23,6 +28,8 @@ void declare_report(CLI::App& command, ReportArgs& args) {
   add_path_option(command, "-o,--output", "PAGE", args.page, "The HTML page to write")->required();
   add_with_items_option(command, args.selection);
   add_catalog_option(command, args.selection);
+  CLI::Option* targets = add_targets_option(command, args.targets);
+  add_needs_history_options(command, args.history)->needs(targets);
   add_filter_options(command, args.selection.filters);
   add_now_option(command, args.page_options.now);
   add_stale_after_option(command, args.page_options.stale_after_hours);
@@ -33,9 +40,18 @@ void declare_report(CLI::App& command, ReportArgs& args) {
 std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  const std::expected<void, std::string> saved =
-      save_report_page(args.page, input_files(args.selection), selection->stockpiles,
-                       selection->catalog(), std::nullopt, args.page_options);
+  ReportPageOptions page_options = args.page_options;
+  std::vector<std::filesystem::path> inputs = input_files(args.selection);
+  if (args.targets) {
+    std::expected<Needs, CliError> needs = measure_needs(
+        *selection, *args.targets, page_options.now, page_options.stale_after_hours, args.history);
+    if (!needs) return std::unexpected(needs.error());
+    page_options.needs = std::move(*needs);
+    inputs.push_back(*args.targets);
+    if (args.history.history) inputs.push_back(*args.history.history);
+  }
+  const std::expected<void, std::string> saved = save_report_page(
+      args.page, inputs, selection->stockpiles, selection->catalog(), std::nullopt, page_options);
   if (!saved) return std::unexpected(CliError{saved.error()});
   return write_output_and_warnings(*selection, "");
 }

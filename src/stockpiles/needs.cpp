@@ -85,7 +85,8 @@ std::vector<NeedPlace> places_of(const Target& target, const std::vector<Stockpi
     const Stockpile& stockpile = stockpiles[at.stockpile];
     if (!target.scope.contains(stockpile)) continue;
     if (last_stockpile != at.stockpile) {
-      places.push_back(NeedPlace{.map_item = stockpile.map_item,
+      places.push_back(NeedPlace{.stockpile = at.stockpile,
+                                 .map_item = stockpile.map_item,
                                  .name = stockpile.name,
                                  .is_reserve = stockpile.is_reserve,
                                  .source = stockpile.source,
@@ -155,6 +156,10 @@ Needs compute_needs(const std::vector<Stockpile>& stockpiles, const Targets& tar
   }
   std::ranges::stable_sort(needs.needs, {}, rank);
   return needs;
+}
+
+std::int64_t amount_in_unit(TargetUnit unit, const ItemTotal& held, const CatalogEntry* entry) {
+  return counted_in(unit, held, total_units(held, entry));
 }
 
 std::optional<std::chrono::seconds> stale_after_from_hours(double hours) {

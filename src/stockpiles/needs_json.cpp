@@ -96,6 +96,10 @@ void write_need(JsonWriter& json, const Need& need, const Catalog* catalog) {
   json.key("stale");
   json.integer(need.stale);
   write_held(json, need.held, need.units);
+  if (need.use) {
+    json.member("used_per_day", need.use->used_per_day);
+    json.member("days_left", need.use->days_left);
+  }
   json.key("stockpiles");
   json.begin_array();
   for (const NeedPlace& place : need.places) write_place(json, place);
@@ -115,6 +119,7 @@ std::string write_needs(const Needs& needs, JsonStyle style, const Catalog* cata
   json.timestamp(needs.now);
   json.key("stale_after_hours");
   json.number(std::chrono::duration<double, std::ratio<3600>>(needs.stale_after).count());
+  if (needs.use_window) json.member("window_hours", needs.use_window->count());
   json.key("targets");
   json.begin_array();
   for (const Need& need : needs.needs) write_need(json, need, catalog);

@@ -21,14 +21,6 @@ void optional_text(TableWriter& table, const Text& value) {
   }
 }
 
-void optional_integer(TableWriter& table, const std::optional<std::int64_t>& value) {
-  if (value) {
-    table.integer(*value);
-  } else {
-    table.empty();
-  }
-}
-
 void empty_fields(TableWriter& table, int count) {
   for (int i = 0; i < count; ++i) table.empty();
 }
@@ -41,7 +33,7 @@ void catalog_fields(TableWriter& table, const CatalogEntry* entry,
   } else {
     empty_fields(table, 2);
   }
-  optional_integer(table, units);
+  table.value(units);
 }
 
 constexpr int stockpile_item_columns = 3;
@@ -95,7 +87,7 @@ void need_fields(TableWriter& table, const Need& need, const Catalog* catalog) {
   }
   table.text(target_unit_names[static_cast<std::size_t>(target.unit)]);
   table.integer(target.min);
-  optional_integer(table, target.max);
+  table.value(target.max);
   scope_fields(table, target.scope);
   table.text(need_status_names[static_cast<std::size_t>(need.status)]);
   table.integer(need.shortfall);
@@ -104,7 +96,11 @@ void need_fields(TableWriter& table, const Need& need, const Catalog* catalog) {
   table.integer(need.stale);
   table.integer(need.held.loose);
   table.integer(need.held.crated);
-  if (catalog != nullptr) optional_integer(table, need.units);
+  if (catalog != nullptr) table.value(need.units);
+  if (need.use) {
+    table.value(need.use->used_per_day);
+    table.value(need.use->days_left);
+  }
 }
 
 void place_fields(TableWriter& table, const NeedPlace& place, bool units) {
@@ -123,7 +119,7 @@ void place_fields(TableWriter& table, const NeedPlace& place, bool units) {
   table.integer(place.counted);
   table.integer(place.held.loose);
   table.integer(place.held.crated);
-  if (units) optional_integer(table, place.units);
+  if (units) table.value(place.units);
 }
 
 }  // namespace
@@ -204,6 +200,7 @@ std::string write_needs_table(const Needs& needs, TableFormat format, const Cata
   header(table, {"unit", "min", "max", "scope_faction", "scope_hex", "scope_type", "scope_reserve",
                  "status", "shortfall", "surplus", "held", "stale", "loose", "crated"});
   if (catalog != nullptr) header(table, {"units"});
+  if (needs.use_window) header(table, {"used_per_day", "days_left"});
   header(table,
          {"stockpile_name", "stockpile_type", "stockpile_faction", "stockpile_hex", "is_reserve",
           "timestamp", "stockpile_stale", "stockpile_held", "stockpile_loose", "stockpile_crated"});

@@ -119,7 +119,92 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     (["report", "-o", "page.html", "--now", "2025-03-14T18:42:07"], "--now: invalid time"),
     (["report", "-o", "page.html", "--stale-after", "1e7"], "--stale-after: expected hours"),
     (["report", "-o", "page.html", "--stale-after=-3"], "--stale-after: expected hours"),
+    (["report", "-o", "page.html", "--history", "h.db"], "--history requires --targets"),
+    (["report", "-o", "page.html", "--targets", "t.json", "--window", "12"], "--window requires --history"),
+    (["needs", "--targets", "t.json", "--history", "h.db", "--window", "0"], "--window: Value 0 not in range"),
 ])
 def test_command_line_errors(stockrill_command, tmp_path, args, report):
     assert_command_line_error(stockrill_command, args, report, tmp_path)
     assert list(tmp_path.iterdir()) == []
+
+
+REGIMENT = SAMPLE.parent / "regiment"
+TARGETS = REGIMENT / "targets.json"
+NEEDS = re.compile(rb'<script type="application/json" id="needs-data">(.*?)</script>', re.S)
+
+
+def page_needs(page: bytes):
+    found = NEEDS.findall(page)
+    assert len(found) == 1
+    return json.loads(found[0])
+
+
+@pytest.mark.parametrize("options", [
+    ["--catalog", str(CATALOG), "--now", "2025-03-15T12:00:00Z"],
+    ["--catalog", str(CATALOG), "--faction", "warden", "--hex", "DeadLandsHex", "--stale-after", "100",
+     "--now", "2025-03-15T12:00:00Z"],
+], ids=["catalog", "filtered"])
+def test_the_page_holds_the_needs_of_its_stockpiles_and_where_each_item_lies(
+        stockrill_command, tmp_path, options):
+    page = tmp_path / "page.html"
+    saves = [str(REGIMENT)]
+    needs = run(stockrill_command, "needs", "-c", "--targets", str(TARGETS), *options, *saves)
+    assert needs.returncode == 0
+    result = run(stockrill_command, "report", "-o", str(page), "--targets", str(TARGETS), *options,
+                 *saves)
+    assert result.returncode == 0, result.stderr
+    text = page.read_bytes()
+    embedded = page_needs(text)
+    assert embedded["needs"] == json.loads(needs.stdout)
+    # Each place of a target is the stockpile of the page at that position.
+    stockpiles = page_data(text)
+    targets = embedded["needs"]["targets"]
+    assert len(embedded["stockpiles"]) == len(targets)
+    assert any(target["stockpiles"] for target in targets)
+    for target, positions in zip(targets, embedded["stockpiles"]):
+        assert len(positions) == len(target["stockpiles"])
+        for place, position in zip(target["stockpiles"], positions):
+            s = stockpiles[position]
+            assert (s["name"], s["type"], s.get("hex"), s["is_reserve"], s["source"]) == (
+                place["name"], place["type"], place.get("hex"), place["is_reserve"], place["source"])
+            held = [i["quantity"] for i in s["items"] if i["code"] == target["code"]]
+            assert held
+
+
+def test_a_page_without_targets_holds_no_needs(stockrill_command, tmp_path):
+    page = tmp_path / "page.html"
+    assert run(stockrill_command, "report", "-o", str(page), str(SAMPLE)).returncode == 0
+    assert page_needs(page.read_bytes()) is None
+
+
+def test_texts_of_the_targets_cannot_leave_the_needs_element(stockrill_command, tmp_path):
+    targets = tmp_path / "targets.json"
+    targets.write_text(json.dumps({"format": 1, "targets": [
+        {"code": "Cloth", "min": 1, "scope": {"hex": HOSTILE, "type": "<!--", "reserve": "</script"}}]}))
+    page = tmp_path / "page.html"
+    assert run(stockrill_command, "report", "-o", str(page), "--targets", str(targets),
+               str(SAMPLE)).returncode == 0
+    text = page.read_bytes()
+    assert page_needs(text)["needs"]["targets"][0]["scope"] == {
+        "hex": HOSTILE, "type": "<!--", "reserve": "</script"}
+    assert b"<script>alert" not in text and text.count(b"<!--") == text.count(b"<!-- ")
+
+
+def test_the_page_never_replaces_its_targets_file(stockrill_command, tmp_path):
+    targets = tmp_path / "targets.json"
+    targets.write_bytes(TARGETS.read_bytes())
+    result = run(stockrill_command, "report", "-o", str(targets), "--targets", str(targets),
+                 "--catalog", str(CATALOG), str(SAMPLE))
+    assert result.returncode == 1
+    assert result.stderr.startswith(b"Error: Cannot write ")
+    assert targets.read_bytes() == TARGETS.read_bytes()
+
+
+def test_targets_that_cannot_be_read_write_no_page(stockrill_command, tmp_path):
+    (tmp_path / "targets.json").write_text('{"format": 1, "targets": [{"code": "Cloth"}]}')
+    for targets, message in [("missing.json", b"Error: Targets missing.json: "),
+                             ("targets.json", b"Error: Targets targets.json: line 1 column ")]:
+        result = run(stockrill_command, "report", "-o", "page.html", "--targets", targets,
+                     str(SAMPLE), cwd=tmp_path)
+        assert result.returncode == 1 and result.stderr.startswith(message), result.stderr
+    assert not (tmp_path / "page.html").exists()

@@ -261,6 +261,132 @@
 
   // --- The sections -----------------------------------------------------------------------
 
+  // The regiment's targets against the stockpiles: {needs: the needs document, stockpiles: per
+  // target the positions in `stockpiles` of its places, held_over_window}; null for a page
+  // without targets.
+  const needsData = data("needs-data");
+  // With a history: each target's use over its window and what was held after each reading.
+  const usage = needsData !== null && "held_over_window" in needsData;
+
+  function scopeText(scope) {
+    const parts = [];
+    if (scope.faction) parts.push(scope.faction);
+    if (scope.hex) parts.push(regionName(scope.hex));
+    if (scope.type) parts.push(scope.type);
+    if (scope.reserve) parts.push("reserve " + scope.reserve);
+    return parts.length ? parts.join(" · ") : "everywhere";
+  }
+
+  function wantedText(target) {
+    const range = "max" in target ? target.min + " to " + target.max : "at least " + target.min;
+    return range + " " + target.unit;
+  }
+
+  // "90 held, 50 of them seen more than 48 hours ago" (or at an unknown time).
+  function heldText(target) {
+    let text = target.held + " held";
+    if (target.stale) {
+      text += ", " + target.stale + " of them seen more than " + settings.stale_after_hours +
+        " hours ago";
+    }
+    return text;
+  }
+
+  // Where the item lies: a link to each stockpile's section with what it holds there.
+  function placesList(target, positions) {
+    if (positions.length === 0) return element("span", { class: "muted" }, "nowhere");
+    const list = element("ul", { class: "places" });
+    positions.forEach((index, at) => {
+      const place = target.stockpiles[at];
+      list.append(element("li", {}, stockpileLink(index), ": " + place.held,
+        place.stale ? [" ", element("span", { class: "mark stale" }, "stale")] : null));
+    });
+    return list;
+  }
+
+  // A small line of what was held after each reading of the window, [[time, held], ...].
+  function sparkline(series) {
+    const width = 96;
+    const height = 24;
+    const first = Date.parse(series[0][0]);
+    const span = Date.parse(series[series.length - 1][0]) - first || 1;
+    const most = Math.max(...series.map(([, held]) => held)) || 1;
+    const points = series.map(([time, held]) =>
+      ((Date.parse(time) - first) / span * (width - 4) + 2).toFixed(1) + "," +
+      (height - 2 - held / most * (height - 4)).toFixed(1));
+    if (series.length === 1) points.push(width - 2 + "," + points[0].split(",")[1]);
+    const svg = svgElement("svg", { class: "sparkline", viewBox: "0 0 " + width + " " + height,
+      width, height, role: "img", "aria-label": "Held over the window: " +
+        series.map(([, held]) => held).join(", ") });
+    svg.append(svgElement("polyline", { points: points.join(" ") }));
+    return svg;
+  }
+
+  // "50.0 a day, 1.2 days left"; the window's readings as a line.
+  function useCell(target, series) {
+    const parts = [];
+    if (target.used_per_day === null) {
+      parts.push("one reading only");
+    } else {
+      parts.push(target.used_per_day.toFixed(1) + " a day, ");
+      parts.push(target.days_left === null ? "none used" :
+        target.days_left.toFixed(1) + " days left");
+    }
+    const line = series.length ? [element("br"), sparkline(series)] : [];
+    return cell([parts.join(""), ...line],
+      { sortValue: target.days_left === null ? String(Number.MAX_VALUE) : String(target.days_left) });
+  }
+
+  function needsTable(id, caption, gapLabel, gap, rows) {
+    const columns = [{ label: "Item" }, { label: "Scope" }, { label: "Wanted" }, { label: "Held" }];
+    if (gapLabel) columns.push({ label: gapLabel, number: true });
+    if (usage) columns.push({ label: "Use over " + needsData.needs.window_hours + " h" });
+    columns.push({ label: "Where" });
+    return sortableTable(id, caption, columns, rows.map(([target, positions, series]) => {
+      const cells = [
+        cell(target.name ? [target.name, " ", element("small", { class: "code-name" }, target.code)] :
+          element("code", {}, target.code), { sortValue: target.name || target.code }),
+        cell(scopeText(target.scope)),
+        cell(wantedText(target), { sortValue: String(target.min) }),
+        cell(heldText(target), { sortValue: String(target.held) }),
+      ];
+      if (gapLabel) cells.push(cell(String(gap(target)), { number: true }));
+      if (usage) cells.push(useCell(target, series));
+      cells.push(cell(placesList(target, positions)));
+      return cells;
+    }));
+  }
+
+  // Shortfalls first, then surpluses, then the targets that are met, folded.
+  function buildNeeds() {
+    if (!needsData) return;
+    const section = document.getElementById("shortfalls");
+    const rows = needsData.needs.targets.map((target, at) =>
+      [target, needsData.stockpiles[at], usage ? needsData.held_over_window[at] : []]);
+    const withStatus = (status) => rows.filter(([target]) => target.status === status);
+    const short = withStatus("short");
+    const surplus = withStatus("surplus");
+    const met = withStatus("met");
+    section.append(element("p", { id: "needs-overview" },
+      plural(rows.length, "target") + ": " + short.length + " short, " + surplus.length +
+      " in surplus, " + met.length + " met."));
+    if (short.length) {
+      section.append(needsTable("needs-short", "Shortfalls", "Short by",
+        (target) => target.shortfall, short));
+    }
+    if (surplus.length) {
+      section.append(needsTable("needs-surplus", "Surpluses", "Surplus",
+        (target) => target.surplus, surplus));
+    }
+    if (met.length) {
+      const folded = element("details", { id: "needs-met" },
+        element("summary", {}, plural(met.length, "target") + " met"));
+      folded.append(needsTable("needs-met-table", null, null, null, met));
+      section.append(folded);
+    }
+    section.hidden = false;
+  }
+
   function buildOverview() {
     const hexCount = hexOrder.filter((h) => h !== null).length;
     let text = plural(stockpiles.length, "stockpile") + " in " + plural(hexCount, "hex", "hexes");
@@ -770,7 +896,7 @@
   // The search, the scroll position and the sorted columns survive the reload.
   function saveState() {
     const sorted = [];
-    for (const header of document.querySelectorAll("#summary th[aria-sort], #hexes th[aria-sort], #stockpiles th[aria-sort]")) {
+    for (const header of document.querySelectorAll("#shortfalls th[aria-sort], #summary th[aria-sort], #hexes th[aria-sort], #stockpiles th[aria-sort]")) {
       sorted.push([header.closest("table").id, header.cellIndex, header.getAttribute("aria-sort")]);
     }
     const searchBox = document.getElementById("search");
@@ -826,6 +952,7 @@
   // --- Start ------------------------------------------------------------------------------
 
   buildOverview();
+  buildNeeds();
   buildMap();
   buildSummary();
   buildHexes();
