@@ -6,7 +6,9 @@ namespace stockrill {
 namespace {
 
 void declare_watch(CLI::App& command, WatchArgs& args) {
-  add_path_option(command, "FILE", "", args.file, "Path to the .sav file")->required();
+  add_saves_option(command, args.selection.input)
+      ->required()
+      ->description("Paths to .sav files or directories of them; several are merged");
   command.add_option("-p,--poll", args.poll, "Poll interval in seconds")
       ->type_name("POLL")
       ->default_str("1.0");
@@ -16,12 +18,13 @@ void declare_watch(CLI::App& command, WatchArgs& args) {
                                     "Only output stockpiles where items changed"));
   add_path_option(command, "--report", "PAGE", args.report,
                   "Also rewrite this HTML page after every read; an open tab reloads itself");
-  add_filter_options(command, args.filters);
+  add_filter_options(command, args.selection.filters);
 }
 
 }  // namespace
 
-extern const Command watch_command{"watch", "Watch a .sav file for changes and output NDJSON",
-                                   declare_command<WatchArgs, declare_watch, run_watch>};
+extern const Command watch_command{
+    "watch", "Watch .sav files or directories of them for changes and output NDJSON",
+    declare_command<WatchArgs, declare_watch, run_watch>};
 
 }  // namespace stockrill
