@@ -18,6 +18,9 @@ void declare_watch(CLI::App& command, WatchArgs& args) {
                                     "Only output stockpiles where items changed"));
   add_path_option(command, "--report", "PAGE", args.report,
                   "Also rewrite this HTML page after every read; an open tab reloads itself");
+  add_path_option(command, "--history", "DB", args.history,
+                  "Also record every read into this history database (SQLite); created when "
+                  "missing");
   add_filter_options(command, args.selection.filters);
 }
 

@@ -65,14 +65,14 @@ def replace(path: Path, data: bytes) -> None:
 class Watch:
     """A running `stockrill watch` whose standard output and error are read line by line on
     threads. It runs in `cwd`, by default the directory of the (first) save; `save` is a path or
-    a list of them."""
+    a list of them; `popen` goes to the process."""
 
-    def __init__(self, command: list, save, *options: str, cwd: Path = None):
+    def __init__(self, command: list, save, *options: str, cwd: Path = None, **popen):
         saves = save if isinstance(save, list) else [save]
         cwd = cwd or saves[0].parent
         self.process = subprocess.Popen(
             [*command, "watch", "--poll", POLL, *options, *(str(s.relative_to(cwd)) for s in saves)],
-            cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
         self.lines: "queue.Queue[bytes]" = queue.Queue()
         self.errors: "queue.Queue[bytes]" = queue.Queue()
         self.first = None

@@ -23,9 +23,12 @@
 #include "cli/watch/channel.hpp"
 #include "cli/watch/directory_notifier.hpp"
 #include "cli/watch/interrupt_handler.hpp"
+#include "cli/watch/watch_history.hpp"
 #include "cli/watch/watch_timing.hpp"
 #include "cli/watch/watched_saves.hpp"
 #include "format/path_text.hpp"
+#include "format/timestamp.hpp"
+#include "history/history.hpp"
 #include "report/report_page.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
@@ -101,11 +104,20 @@ bool is_special_file(const std::filesystem::path& file) {
 // What one watch prints: the picture of each read that changed it, or what changed in it.
 class WatchOutput {
  public:
-  WatchOutput(const WatchArgs& args, RunState& state) : args_(args), state_(state) {}
+  WatchOutput(const WatchArgs& args, RunState& state, History* history)
+      : args_(args), state_(state), history_(history) {}
 
+  // Records the read, rewrites the page and prints the line, in that order: once the line is
+  // out, the history and the page hold the read.
   std::expected<void, CliError> publish(const WatchedSaves& saves) {
+    std::vector<Stockpile> picture = saves.picture();
+    if (history_ != nullptr) {
+      const std::expected<void, std::string> recorded =
+          record_picture(*history_, clock_now().seconds, picture, saves.lone_source());
+      if (!recorded) print_watch_error(recorded.error());
+    }
     std::vector<Stockpile> stockpiles =
-        apply_filters(saves.picture(), args_.selection.filters, false);
+        apply_filters(std::move(picture), args_.selection.filters, false);
     if (args_.report) write_report(args_, saves, stockpiles);
     const std::optional<DiffMode> mode = diff_mode(args_);
     if (!printed_once_ || !mode) {
@@ -123,6 +135,7 @@ class WatchOutput {
  private:
   const WatchArgs& args_;
   RunState& state_;
+  History* history_;
   PreviousByKey previous_by_key_;
   bool printed_once_ = false;
 };
@@ -171,9 +184,10 @@ std::expected<void, CliError> watch_directories(DirectoryNotifier& notifier, Wat
 }
 
 // Prints the stockpiles of each read until an interrupt or a failed write ends the run.
-std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, RunState& state) {
+std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, RunState& state,
+                                                      History* history) {
   WatchedSaves saves(args.selection.input.files);
-  WatchOutput output(args, state);
+  WatchOutput output(args, state, history);
   for (const SaveWarning& warning : saves.warnings()) print_watch_error(warning.text());
 
   // A person at a terminal hears once that the one file cannot be read yet (a mistyped name,
@@ -225,12 +239,20 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
       return std::unexpected(CliError{"Not a regular file: " + path_display_text(file)});
     }
   }
+  std::optional<History> history;
+  if (args.history) {
+    std::expected<History, HistoryError> opened =
+        History::open(*args.history, History::Access::Record);
+    if (!opened) return std::unexpected(CliError{opened.error().message});
+    history = std::move(*opened);
+  }
   const auto state = std::make_shared<RunState>();
   if (auto installed = install_interrupt_handler([state] { end_on_interrupt(*state); });
       !installed) {
     return std::unexpected(CliError{"Error setting Ctrl-C handler: " + installed.error()});
   }
-  std::expected<void, CliError> result = watch_until_interrupted(args, *state);
+  std::expected<void, CliError> result =
+      watch_until_interrupted(args, *state, history ? &*history : nullptr);
   state->finished.store(true);
   return result;
 }

@@ -18,16 +18,20 @@ struct WatchArgs {
   bool diff_items = false;
   // Rewritten after every successful read, with the filters' stockpiles.
   std::optional<std::filesystem::path> report;
+  // Records every read into this history.
+  std::optional<std::filesystem::path> history;
 };
 
 // Prints the stockpiles of the saves once, then one compact JSON line per settled change of a
 // save, until an interrupt (Ctrl-C) ends the run with success. One file is read alone; several
 // saves, or a directory of them, are merged, each save keeping its last records while it cannot
 // be read (a "Watch error:" line says why), and a save that appears in a directory given joins.
-// With a report page, each successful read also rewrites the page, which then reloads itself in
-// a browser; a page that cannot be written is reported as a watch error. A file given that
-// exists as anything but a regular file or a directory is refused; standard output that can no
-// longer be written ends the run with that error.
+// With a history, each successful read is recorded as a reading of the saves' records (one that
+// cannot be, a full disk say, is a watch error); a history that cannot be opened ends the run
+// before anything is printed. With a report page, each successful read also rewrites the page,
+// which then reloads itself in a browser; a page that cannot be written is reported as a watch
+// error. A file given that exists as anything but a regular file or a directory is refused;
+// standard output that can no longer be written ends the run with that error.
 std::expected<void, CliError> run_watch(const WatchArgs& args);
 
 }  // namespace stockrill
