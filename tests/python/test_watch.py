@@ -19,7 +19,7 @@ from pathlib import Path
 import pytest
 
 import foxhole_save as fs
-from cli_cases import UNDER_WINE
+from cli_cases import UNDER_WINE, assert_command_line_error
 
 POLL = "0.05"
 # Long enough for a change to settle (one to two polls) on a busy machine.
@@ -502,3 +502,54 @@ def test_several_files_with_diff_print_what_changed_in_the_merged_records(
     assert [(s["type"], s["name"], s["items"]) for s in by_save_name(changed)] == [
         ("Seaport", "", [{"code": "Cloth", "quantity": 7, "crated": False}])]
     assert by_save_name(changed)[0]["source"] == "bob.sav"
+
+
+PAGE_SETTINGS = re.compile(rb'<script type="application/json" id="page-settings">(.*?)</script>', re.S)
+CATALOG = Path(__file__).resolve().parents[2] / "examples" / "catalog.json"
+TARGETS = b'{"format": 1, "targets": [{"code": "RifleW", "min": 50}]}'
+
+
+def test_the_page_of_a_regiment_names_the_items_and_counts_ages_from_now(stockrill_command, tmp_path, regiment):
+    directory, start = regiment
+    (tmp_path / "targets.json").write_bytes(TARGETS)
+    page = tmp_path / "page.html"
+    watch = start(directory, "--report", str(page), "--targets", "targets.json", "--catalog", str(CATALOG),
+                  "--now", "2025-03-15T12:00:00Z", "--stale-after", "12")
+    assert report_data(page) == parsed(stockrill_command, tmp_path, {"alice.sav": ALICE, "bob.sav": BOB},
+                                       "--catalog", str(CATALOG), "saves")
+    settings = json.loads(PAGE_SETTINGS.search(page.read_bytes()).group(1))
+    assert (settings["now"], settings["stale_after_hours"]) == ("2025-03-15T12:00:00Z", 12.0)
+
+
+@pytest.mark.parametrize("page", ["targets.json", "catalog.json", "saves/bob.sav"])
+def test_the_page_of_a_regiment_never_replaces_what_it_is_made_from(stockrill_command, tmp_path, regiment, page):
+    directory, start = regiment
+    (tmp_path / "targets.json").write_bytes(TARGETS)
+    shutil.copyfile(CATALOG, tmp_path / "catalog.json")
+    before = (tmp_path / page).read_bytes()
+    watch = start(directory, "--report", page, "--targets", "targets.json",
+                  "--catalog", "catalog.json")
+    assert watch.next_error().startswith(b"Watch error: Cannot write ")
+    assert (tmp_path / page).read_bytes() == before
+
+
+@pytest.mark.parametrize("targets, error", [
+    (b'{"format": 1, "targets": [{"code": "RifleW", "mni": 5}]}', "Error: Targets targets.json: line 1 column "),
+    (None, "Error: Targets targets.json: "),
+])
+def test_targets_that_cannot_be_read_are_refused_before_anything_is_made(
+        stockrill_command, tmp_path, save, targets, error):
+    if targets is not None:
+        (tmp_path / "targets.json").write_bytes(targets)
+    result = subprocess.run([*stockrill_command, "watch", "--report", "page.html", "--targets", "targets.json",
+                             "--history", "h.db", "save.sav"], cwd=tmp_path, capture_output=True, timeout=10)
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.decode().startswith(error) and result.stderr.count(b"\n") == 1
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["save.sav"] + (["targets.json"] if targets else []))
+
+
+@pytest.mark.parametrize("option", [["--targets", "t.json"], ["--catalog", "c.json"],
+                                    ["--now", "2025-03-15T12:00:00Z"], ["--stale-after", "12"]])
+def test_the_options_of_the_page_need_a_page(stockrill_command, tmp_path, option):
+    assert_command_line_error(stockrill_command, ["watch", *option, "save.sav"],
+                              "%s requires --report" % option[0], tmp_path)

@@ -24,12 +24,12 @@
 #include "cli/watch/directory_notifier.hpp"
 #include "cli/watch/interrupt_handler.hpp"
 #include "cli/watch/watch_history.hpp"
+#include "cli/watch/watch_page.hpp"
 #include "cli/watch/watch_timing.hpp"
 #include "cli/watch/watched_saves.hpp"
 #include "format/path_text.hpp"
 #include "format/timestamp.hpp"
 #include "history/history.hpp"
-#include "report/report_page.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -80,17 +80,6 @@ void print_watch_error(const std::string& description) {
   write_standard_error("Watch error: " + description + "\n");
 }
 
-// How often an open tab of the report page reloads itself.
-constexpr int report_reload_seconds = 5;
-
-// The whole page of each read, whatever the diff options print.
-void write_report(const WatchArgs& args, const WatchedSaves& saves,
-                  const std::vector<Stockpile>& stockpiles) {
-  const std::expected<void, std::string> saved =
-      save_report_page(*args.report, saves.paths(), stockpiles, nullptr, report_reload_seconds);
-  if (!saved) print_watch_error(saved.error());
-}
-
 // A FIFO, a device: what a save is never written as, and what a read could wait on forever,
 // unseen by Ctrl-C. A path that does not exist (yet) is no such file, and a directory stands for
 // its saves.
@@ -104,8 +93,8 @@ bool is_special_file(const std::filesystem::path& file) {
 // What one watch prints: the picture of each read that changed it, or what changed in it.
 class WatchOutput {
  public:
-  WatchOutput(const WatchArgs& args, RunState& state, History* history)
-      : args_(args), state_(state), history_(history) {}
+  WatchOutput(const WatchArgs& args, RunState& state, History* history, const WatchPage* page)
+      : args_(args), state_(state), history_(history), page_(page) {}
 
   // Records the read, rewrites the page and prints the line, in that order: once the line is
   // out, the history and the page hold the read.
@@ -118,7 +107,10 @@ class WatchOutput {
     }
     std::vector<Stockpile> stockpiles =
         apply_filters(std::move(picture), args_.selection.filters, false);
-    if (args_.report) write_report(args_, saves, stockpiles);
+    if (page_ != nullptr) {
+      const std::expected<void, std::string> written = page_->write(stockpiles, saves.paths());
+      if (!written) print_watch_error(written.error());
+    }
     const std::optional<DiffMode> mode = diff_mode(args_);
     if (!printed_once_ || !mode) {
       printed_once_ = true;
@@ -136,6 +128,7 @@ class WatchOutput {
   const WatchArgs& args_;
   RunState& state_;
   History* history_;
+  const WatchPage* page_;
   PreviousByKey previous_by_key_;
   bool printed_once_ = false;
 };
@@ -185,9 +178,8 @@ std::expected<void, CliError> watch_directories(DirectoryNotifier& notifier, Wat
 
 // Prints the stockpiles of each read until an interrupt or a failed write ends the run.
 std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, RunState& state,
-                                                      History* history) {
+                                                      WatchOutput& output) {
   WatchedSaves saves(args.selection.input.files);
-  WatchOutput output(args, state, history);
   for (const SaveWarning& warning : saves.warnings()) print_watch_error(warning.text());
 
   // A person at a terminal hears once that the one file cannot be read yet (a mistyped name,
@@ -239,6 +231,13 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
       return std::unexpected(CliError{"Not a regular file: " + path_display_text(file)});
     }
   }
+  // The page's files first: a wrong one is refused before the history is made.
+  std::optional<WatchPage> page;
+  if (args.report) {
+    std::expected<WatchPage, CliError> loaded = WatchPage::load(args);
+    if (!loaded) return std::unexpected(loaded.error());
+    page.emplace(std::move(*loaded));
+  }
   std::optional<History> history;
   if (args.history) {
     std::expected<History, HistoryError> opened =
@@ -251,8 +250,8 @@ std::expected<void, CliError> run_watch(const WatchArgs& args) {
       !installed) {
     return std::unexpected(CliError{"Error setting Ctrl-C handler: " + installed.error()});
   }
-  std::expected<void, CliError> result =
-      watch_until_interrupted(args, *state, history ? &*history : nullptr);
+  WatchOutput output(args, *state, history ? &*history : nullptr, page ? &*page : nullptr);
+  std::expected<void, CliError> result = watch_until_interrupted(args, *state, output);
   state->finished.store(true);
   return result;
 }

@@ -6,6 +6,8 @@
 
 #include "cli/cli_error.hpp"
 #include "cli/stockpile_selection.hpp"
+#include "format/timestamp.hpp"
+#include "stockpiles/needs.hpp"
 
 namespace stockrill {
 
@@ -18,6 +20,11 @@ struct WatchArgs {
   bool diff_items = false;
   // Rewritten after every successful read, with the filters' stockpiles.
   std::optional<std::filesystem::path> report;
+  // The page's regiment targets, whose needs it shows, and the now and threshold that its ages
+  // and the needs count with; absent `now`: the clock's at each read.
+  std::optional<std::filesystem::path> targets;
+  std::optional<Timestamp> now;
+  double stale_after_hours = default_stale_after_hours;
   // Records every read into this history.
   std::optional<std::filesystem::path> history;
 };
