@@ -142,6 +142,7 @@ std::vector<Stockpile> WatchedSaves::picture() const {
 
 std::vector<fs::path> WatchedSaves::paths() const {
   std::vector<fs::path> paths;
+  paths.reserve(saves_.size());
   for (const Save& save : saves_) paths.push_back(save.path);
   return paths;
 }
