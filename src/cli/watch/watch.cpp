@@ -90,7 +90,8 @@ bool is_special_file(const std::filesystem::path& file) {
          status.type() != std::filesystem::file_type::directory;
 }
 
-// What one watch prints: the picture of each read that changed it, or what changed in it.
+// Where each read of the watch goes: the history, the page, and the line of the picture or of
+// what changed in it.
 class WatchOutput {
  public:
   WatchOutput(const WatchArgs& args, RunState& state, History* history, const WatchPage* page)
@@ -162,16 +163,15 @@ std::vector<std::size_t> all_saves(const WatchedSaves& saves) {
   return indices;
 }
 
-// Hands the directories that the saves need to the notifier. At the start a required one that
-// cannot be watched ends the run; later it is a watch error. A link's destination may lead
-// nowhere yet: its link is still watched through its own directory.
-std::expected<void, CliError> watch_directories(DirectoryNotifier& notifier, WatchedSaves& saves,
-                                                bool starting) {
+// Hands the directories that the saves need to the notifier. A required one (they all come at
+// the start) that cannot be watched ends the run. A link's destination may lead nowhere yet:
+// its link is still watched through its own directory.
+std::expected<void, CliError> watch_directories(DirectoryNotifier& notifier, WatchedSaves& saves) {
   for (const WatchedDirectory& directory : saves.take_new_directories()) {
     std::expected<void, std::string> watching = notifier.watch(directory.path);
-    if (watching || !directory.required) continue;
-    if (starting) return std::unexpected(CliError{"Failed to watch path: " + watching.error()});
-    print_watch_error(watching.error());
+    if (!watching && directory.required) {
+      return std::unexpected(CliError{"Failed to watch path: " + watching.error()});
+    }
   }
   return {};
 }
@@ -196,7 +196,7 @@ std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, Run
   auto [sender, receiver] = make_channel<WatchBatch>();
   auto notifier = DirectoryNotifier::create(debounce_period_ms(args.poll), std::move(sender));
   if (!notifier) return std::unexpected(CliError{"Failed to create watcher: " + notifier.error()});
-  if (auto watching = watch_directories(*notifier, saves, true); !watching) return watching;
+  if (auto watching = watch_directories(*notifier, saves); !watching) return watching;
 
   while (state.keep_running.load()) {
     if (auto open = check_standard_output(); !open) return open;
@@ -212,7 +212,7 @@ std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, Run
     }
     const std::vector<std::size_t> changed =
         saves.changed_by(std::get<std::vector<NotifierEvent>>(*batch));
-    if (auto watching = watch_directories(*notifier, saves, false); !watching) return watching;
+    if (auto watching = watch_directories(*notifier, saves); !watching) return watching;
     if (!read_saves_of(saves, changed).any_read) continue;
     if (note_when_readable) {
       write_standard_error(player_notes::watched_file_readable(args.selection.input.files.front()));

@@ -34,7 +34,8 @@ class WatchedSaves {
   const std::vector<SaveWarning>& warnings() const { return warnings_; }
   std::size_t size() const { return saves_.size(); }
 
-  // The directories not handed out before, each once, that tell of changes to the saves.
+  // The directories not handed out before, each once, that tell of changes to the saves. Those
+  // that are required (the files' parents, the directories given) all come at the start.
   std::vector<WatchedDirectory> take_new_directories();
 
   // The saves that the settled events of a batch tell of a change to, in order, after adding
@@ -47,7 +48,8 @@ class WatchedSaves {
 
   // The last records of every save; merged with their sources when several.
   std::vector<Stockpile> picture() const;
-  // The source of the one save of a watch that is not several.
+  // The source of the one save of a watch that is not several (of the first save otherwise);
+  // only once a save has been read.
   const std::string& lone_source() const { return saves_.front().source; }
   std::vector<std::filesystem::path> paths() const;
 
