@@ -375,8 +375,9 @@ def test_two_watches_share_one_history(tmp_path, stockrill_command):
             watch.next_line()
         time.sleep(0.3)  # the directory is watched once the first line is out
         for rifles in range(1, 6):
-            for index, watch in enumerate(watches):
-                write_save(saves[index], rifles * 10 + index, 20)
+            for index, save in enumerate(saves):
+                # Renamed over the save whole, so that each watch reads it once.
+                os.replace(write_save(tmp_path / "new.tmp", rifles * 10 + index, 20), save)
             for watch in watches:
                 watch.next_line()
     finally:
