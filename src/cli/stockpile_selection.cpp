@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "cli/player_notes.hpp"
@@ -84,23 +84,28 @@ std::expected<std::vector<Stockpile>, CliError> read_several_saves(const InputSe
 std::vector<std::filesystem::path> input_files(const SelectionArgs& args) {
   // A save on standard input may be a file as well (`report -o s.sav < s.sav`); where no
   // /dev/stdin names it (Windows), none is found there.
-  std::vector<std::filesystem::path> files =
-      args.input.files.empty() ? std::vector<std::filesystem::path>{"/dev/stdin"}
-                               : expand_save_paths(args.input.files).saves;
+  std::vector<std::filesystem::path> files = args.input.files.empty()
+                                                 ? std::vector<std::filesystem::path>{"/dev/stdin"}
+                                                 : expand_save_paths(args.input.files).saves;
   if (args.catalog) files.push_back(*args.catalog);
   return files;
 }
 
+std::expected<std::optional<Catalog>, CliError> load_selected_catalog(const SelectionArgs& args) {
+  if (!args.catalog) return std::nullopt;
+  std::expected<Catalog, std::string> catalog = load_catalog(*args.catalog);
+  if (!catalog) {
+    return std::unexpected(
+        CliError{"Catalog " + path_display_text(*args.catalog) + ": " + catalog.error()});
+  }
+  return std::move(*catalog);
+}
+
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
   StockpileSelection selection{.catalog_path = args.catalog};
-  if (args.catalog) {
-    std::expected<Catalog, std::string> catalog = load_catalog(*args.catalog);
-    if (!catalog) {
-      return std::unexpected(
-          CliError{"Catalog " + path_display_text(*args.catalog) + ": " + catalog.error()});
-    }
-    selection.loaded_catalog = std::move(*catalog);
-  }
+  std::expected<std::optional<Catalog>, CliError> catalog = load_selected_catalog(args);
+  if (!catalog) return std::unexpected(catalog.error());
+  selection.loaded_catalog = std::move(*catalog);
   if (!reads_one_save(args.input)) {
     std::expected<std::vector<Stockpile>, CliError> merged =
         read_several_saves(args.input, selection.holds_map_item_lists);

@@ -50,6 +50,9 @@ struct StockpileSelection {
 // input, and the catalogue; what a command's output must never replace.
 std::vector<std::filesystem::path> input_files(const SelectionArgs& args);
 
+// Loads the catalogue of --catalog, when given; the error names the file.
+std::expected<std::optional<Catalog>, CliError> load_selected_catalog(const SelectionArgs& args);
+
 // Loads the catalogue first, so that a bad one is reported before any input is read, then reads
 // the save from the file, or from standard input when there is none, and applies the filters.
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args);

@@ -15,14 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool names_a_save(const fs::path& name) {
-  const std::string text = path_display_text(name);
-  constexpr std::string_view extension = ".sav";
-  return text.size() >= extension.size() &&
-         equal_ignoring_ascii_case(std::string_view(text).substr(text.size() - extension.size()),
-                                   extension);
-}
-
 // The saves directly inside `directory`, in name order, or why there are none.
 std::expected<std::vector<fs::path>, std::string> saves_in(const fs::path& directory) {
   std::error_code error;
@@ -76,6 +68,14 @@ std::vector<KeyRecords> group_by_key(const SaveReading& reading, std::size_t rea
 
 }  // namespace
 
+bool names_a_save(const fs::path& name) {
+  const std::string text = path_display_text(name);
+  constexpr std::string_view extension = ".sav";
+  return text.size() >= extension.size() &&
+         equal_ignoring_ascii_case(std::string_view(text).substr(text.size() - extension.size()),
+                                   extension);
+}
+
 SavePaths expand_save_paths(std::span<const fs::path> paths) {
   SavePaths expanded;
   expanded.several = paths.size() > 1;
@@ -97,8 +97,10 @@ SavePaths expand_save_paths(std::span<const fs::path> paths) {
 }
 
 std::expected<SaveReading, StockpileError> read_save_reading(const fs::path& path,
-                                                             SaveFindings* findings) {
-  std::expected<std::vector<Stockpile>, StockpileError> stockpiles = parse_file(path, findings);
+                                                             SaveFindings* findings,
+                                                             FileKinds kinds) {
+  std::expected<std::vector<Stockpile>, StockpileError> stockpiles =
+      parse_file(path, findings, kinds);
   if (!stockpiles) return std::unexpected(std::move(stockpiles.error()));
   return SaveReading{std::make_shared<const std::string>(path_display_text(path)),
                      std::move(*stockpiles)};

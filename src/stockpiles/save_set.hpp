@@ -38,6 +38,9 @@ struct SavePaths {
   bool several = false;
 };
 
+// True for a file name that a directory of saves counts: one ending in ".sav", in any letter case.
+bool names_a_save(const std::filesystem::path& name);
+
 SavePaths expand_save_paths(std::span<const std::filesystem::path> paths);
 
 // The stockpiles of one save, unfiltered, with the save's path as given or found.
@@ -46,10 +49,11 @@ struct SaveReading {
   std::vector<Stockpile> stockpiles{};
 };
 
-// Reads one save as `parse_file` does; the source is the path's display text. Fills `findings`,
-// when given.
+// Reads one save as `parse_file` does, of the file kinds given; the source is the path's display
+// text. Fills `findings`, when given.
 std::expected<SaveReading, StockpileError> read_save_reading(const std::filesystem::path& path,
-                                                             SaveFindings* findings = nullptr);
+                                                             SaveFindings* findings = nullptr,
+                                                             FileKinds kinds = FileKinds::Any);
 
 // The records of the readings merged by `StockpileKey`. For each key the reading whose records
 // of it are newest wins (the newest time stamp among them; a record without one loses to any

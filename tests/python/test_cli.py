@@ -197,10 +197,13 @@ PARSE_HELP = [
 ]
 WATCH_HELP = [
     "Watch a .sav file for changes and output NDJSON",
-    "Usage: stockrill watch [OPTIONS] FILE", "FILE", "Path to the .sav file",
+    "Usage: stockrill watch [OPTIONS] FILE...", "FILE ...",
+    "Paths to .sav files or directories of them; several are merged",
     "-p,--poll POLL", "1.0", "Poll interval in seconds",
     "--diff", "Only output stockpiles that changed (any field)",
     "--diff-items", "Only output stockpiles where items changed",
+    "--report PAGE", "--targets TARGETS", "--catalog CATALOG", "--now TIME", "--stale-after HOURS",
+    "--history DB",
 ]
 FILTER_HELP = [
     "\nFilters:\n",

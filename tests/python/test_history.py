@@ -17,6 +17,7 @@ import pytest
 
 import foxhole_save as fs
 from cli_cases import SAMPLE, UNDER_WINE, assert_command_line_error, run
+from test_watch import Watch
 
 T0 = datetime(2026, 12, 1, tzinfo=timezone.utc)
 SEAPORT_KEY = "Seaport:TerminusHex:0.500000,0.500000:"
@@ -177,7 +178,8 @@ def test_a_file_that_is_no_history_of_this_version_is_refused_unchanged(tmp_path
         connection.commit()
         connection.close()
     before = file_state(db)
-    for args in (["record", "--history", str(db), str(SAMPLE)], ["history", str(db)]):
+    for args in (["record", "--history", str(db), str(SAMPLE)], ["history", str(db)],
+                 ["watch", "--history", str(db), str(SAMPLE)]):
         result = run(stockrill_command, *args)
         assert (result.returncode, result.stdout) == (1, b"")
         assert result.stderr.decode() == "Error: history %s: %s\n" % (db, reason)
@@ -203,17 +205,18 @@ def test_damaged_items_are_an_error(history, stockrill_command, items, problem):
             history, problem)
 
 
+def full_disk():
+    # Writes past 64 KiB fail as on a full disk (EFBIG; the signal would end the process).
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+
 @pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
 def test_a_full_disk_fails_the_reading_with_a_clear_error_and_keeps_the_history(tmp_path, stockrill_command):
     db = tmp_path / "h.db"
     ok(run(stockrill_command, "record", "--history", str(db), "--at", at(0), str(SAMPLE)))
     big = tmp_path / "big.sav"
     big.write_bytes(fs.generate(1, map_items=300).to_bytes())
-
-    def full_disk():
-        # Writes past 64 KiB fail as on a full disk (EFBIG; the signal would end the process).
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
     result = run(stockrill_command, "record", "--history", str(db), str(big), preexec_fn=full_disk)
     assert (result.returncode, result.stdout) == (1, b"")
@@ -326,3 +329,85 @@ def test_a_missing_history_is_not_created_by_a_query(tmp_path, stockrill_command
     result = run(stockrill_command, "history", "none.db", cwd=tmp_path)
     assert (result.returncode, result.stderr) == (1, b"Error: History not found: none.db\n")
     assert list(tmp_path.iterdir()) == []
+
+
+def sightings_per_reading(db):
+    connection = sqlite3.connect(db)
+    try:
+        assert connection.execute("PRAGMA integrity_check").fetchone() == ("ok",)
+        return connection.execute(
+            "SELECT (SELECT count(*) FROM sightings g WHERE g.reading_id = r.reading_id) "
+            "FROM readings r ORDER BY reading_id").fetchall()
+    finally:
+        connection.close()
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="SIGKILL is POSIX")
+def test_killing_watch_at_any_moment_keeps_every_reading_whole(tmp_path, stockrill_command):
+    db = tmp_path / "h.db"
+    saves = [write_save(tmp_path / "a.sav", 10, 20), write_save(tmp_path / "b.sav", 30, 40)]
+    rng = random.Random(11)
+    lines = 0
+    for attempt in range(15):
+        watch = Watch(stockrill_command, saves, "--history", str(db))
+        try:
+            watch.next_line()
+            lines += 1
+            for rewrite in range(rng.randrange(4)):
+                write_save(saves[rewrite % 2], 10 + attempt, 20 + rewrite)
+                time.sleep(rng.uniform(0.0, 0.15))
+            watch.process.send_signal(signal.SIGKILL)
+            assert watch.process.wait(timeout=10) == -signal.SIGKILL
+        finally:
+            watch.close()
+    readings = sightings_per_reading(db)
+    # Every first line came after its reading was committed; a reading killed halfway is gone.
+    assert len(readings) >= lines
+    assert set(readings) == {(3,)}
+
+
+def test_two_watches_share_one_history(tmp_path, stockrill_command):
+    db = tmp_path / "h.db"
+    saves = [write_save(tmp_path / "a.sav", 10, 20), write_save(tmp_path / "b.sav", 30, 40)]
+    watches = [Watch(stockrill_command, save, "--history", str(db)) for save in saves]
+    try:
+        for watch in watches:
+            watch.next_line()
+        time.sleep(0.3)  # the directory is watched once the first line is out
+        for rifles in range(1, 6):
+            for index, save in enumerate(saves):
+                # Renamed over the save whole, so that each watch reads it once.
+                os.replace(write_save(tmp_path / "new.tmp", rifles * 10 + index, 20), save)
+            for watch in watches:
+                watch.next_line()
+    finally:
+        for watch in watches:
+            watch.close()
+    assert sightings_per_reading(db) == [(3,)] * 12
+    # Each reading saw new rifle counts, stored with the save of its watch.
+    with sqlite3.connect(db) as connection:
+        sources = sorted(os.path.basename(source) for (source,) in connection.execute(
+            "SELECT c.source FROM sightings g JOIN stockpiles s USING (stockpile_id) "
+            "JOIN contents c ON c.contents_id = g.contents_id WHERE s.key = ?", (SEAPORT_KEY,)))
+    assert sources == ["a.sav"] * 6 + ["b.sav"] * 6
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
+def test_a_reading_that_cannot_be_recorded_is_a_watch_error_and_the_watch_goes_on(tmp_path, stockrill_command):
+    db = tmp_path / "h.db"
+    save = write_save(tmp_path / "war.sav", 10, 20)
+    watch = Watch(stockrill_command, save, "--history", str(db), preexec_fn=full_disk)
+    try:
+        watch.next_line()
+        time.sleep(0.3)
+        save.write_bytes(fs.generate(1, map_items=300).to_bytes())
+        assert len(watch.next_line()) > 3
+        assert watch.next_error().decode() in ("Watch error: history %s: %s\n" % (db, message)
+                                               for message in ("database or disk is full", "disk I/O error"))
+        write_save(save, 11, 20)
+        assert len(watch.next_line()) == 3
+    finally:
+        watch.close()
+    readings = sightings_per_reading(db)
+    # The large save never got in; the reading before it did.
+    assert readings[0] == (3,) and set(readings) == {(3,)}

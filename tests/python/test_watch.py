@@ -19,7 +19,7 @@ from pathlib import Path
 import pytest
 
 import foxhole_save as fs
-from cli_cases import UNDER_WINE
+from cli_cases import UNDER_WINE, assert_command_line_error
 
 POLL = "0.05"
 # Long enough for a change to settle (one to two polls) on a busy machine.
@@ -64,13 +64,15 @@ def replace(path: Path, data: bytes) -> None:
 
 class Watch:
     """A running `stockrill watch` whose standard output and error are read line by line on
-    threads. It runs in `cwd`, by default the save's directory."""
+    threads. It runs in `cwd`, by default the directory of the (first) save; `save` is a path or
+    a list of them; `popen` goes to the process."""
 
-    def __init__(self, command: list, save: Path, *options: str, cwd: Path = None):
-        cwd = cwd or save.parent
+    def __init__(self, command: list, save, *options: str, cwd: Path = None, **popen):
+        saves = save if isinstance(save, list) else [save]
+        cwd = cwd or saves[0].parent
         self.process = subprocess.Popen(
-            [*command, "watch", "--poll", POLL, *options, str(save.relative_to(cwd))], cwd=cwd,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            [*command, "watch", "--poll", POLL, *options, *(str(s.relative_to(cwd)) for s in saves)],
+            cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **popen)
         self.lines: "queue.Queue[bytes]" = queue.Queue()
         self.errors: "queue.Queue[bytes]" = queue.Queue()
         self.first = None
@@ -367,14 +369,13 @@ def test_the_watch_ends_quietly_once_the_reader_of_its_output_has_gone(stockrill
         process.stderr.close()
 
 
-@pytest.mark.parametrize("make", [
-    pytest.param(os.mkfifo, id="FIFO", marks=pytest.mark.skipif(UNDER_WINE, reason="no FIFOs on Windows")),
-    pytest.param(os.mkdir, id="directory"),
-])
-def test_a_file_that_is_not_a_regular_file_is_refused_before_printing(stockrill_command, tmp_path, make):
+@pytest.mark.skipif(UNDER_WINE, reason="no FIFOs on Windows")
+@pytest.mark.parametrize("others", [[], ["other.sav"]], ids=["alone", "among several"])
+def test_a_file_that_is_not_a_regular_file_is_refused_before_printing(stockrill_command, tmp_path, others):
     # A read of a FIFO would wait for a writer, deaf to Ctrl-C.
-    make(tmp_path / "save.sav")
-    result = subprocess.run([*stockrill_command, "watch", "save.sav"], cwd=tmp_path,
+    os.mkfifo(tmp_path / "save.sav")
+    rewrite(tmp_path / "other.sav", save_bytes())
+    result = subprocess.run([*stockrill_command, "watch", *others, "save.sav"], cwd=tmp_path,
                             capture_output=True, timeout=10)
     assert (result.returncode, result.stdout, result.stderr) == (
         1, b"", b"Error: Not a regular file: save.sav\n")
@@ -407,3 +408,148 @@ def test_a_report_that_cannot_be_written_is_a_watch_error_and_the_lines_go_on(st
     assert watch.next_error().startswith(b"Watch error: Cannot write ")
     replace(save, save_bytes(colonial=[seaport(stamp=T2)]))
     assert len(watch.next_line()) == 3
+
+
+# A regiment's saves: alice saw the seaport first, bob later with more rifles; only alice saw the
+# depot, and carol, who joins later, a bunker base elsewhere.
+ALICE = save_bytes()
+BOB = save_bytes(colonial=[seaport(stamp=T2, main_rifles=20)], warden=[])
+CAROL = save_bytes(colonial=[], warden=[fs.MapItem("BunkerBase", "DeadLandsHex", (0.5, 0.5), T1,
+                                                     stockpile=fs.Stockpile(items=[("Bmat", 40)]))])
+
+
+def parsed(command, tmp_path: Path, saves: dict, *arguments: str) -> list:
+    """What `parse` prints for these saves in a directory "saves", as the watch names them."""
+    reference = tmp_path / "reference"
+    shutil.rmtree(reference, ignore_errors=True)
+    (reference / "saves").mkdir(parents=True)
+    for name, data in saves.items():
+        rewrite(reference / "saves" / name, data)
+    result = subprocess.run([*command, "parse", "-c", *(arguments or ["saves"])], cwd=reference,
+                            capture_output=True, timeout=60, check=True)
+    return json.loads(result.stdout)
+
+
+def by_save_name(stockpiles: list) -> list:
+    """The records with the file name of their source only, whichever directory it is in."""
+    return [dict(s, source=s["source"].replace("\\", "/").rsplit("/", 1)[-1]) for s in stockpiles]
+
+
+@pytest.fixture
+def regiment(stockrill_command, tmp_path):
+    directory = tmp_path / "saves"
+    directory.mkdir()
+    rewrite(directory / "alice.sav", ALICE)
+    rewrite(directory / "bob.sav", BOB)
+    watches = []
+
+    def started(targets, *options: str) -> Watch:
+        watch = Watch(stockrill_command, targets, *options, cwd=tmp_path)
+        watches.append(watch)
+        watch.first = watch.next_line()
+        time.sleep(WATCH_START)
+        return watch
+
+    yield directory, started
+    for watch in watches:
+        watch.close()
+
+
+def test_a_watched_directory_merges_keeps_a_half_written_save_and_takes_in_a_new_one(
+        stockrill_command, tmp_path, regiment):
+    directory, start = regiment
+    watch = start(directory)
+    assert watch.first == parsed(stockrill_command, tmp_path, {"alice.sav": ALICE, "bob.sav": BOB})
+
+    bob = save_bytes(colonial=[seaport(stamp=T2, main_rifles=30)], warden=[])
+    replace(directory / "bob.sav", bob)
+    assert watch.next_line() == parsed(stockrill_command, tmp_path, {"alice.sav": ALICE, "bob.sav": bob})
+
+    # Alice's game is halfway through writing: her depot stays.
+    rewrite(directory / "alice.sav", save_bytes(warden=[])[:len(ALICE) // 2])
+    error = watch.next_error()
+    assert error.startswith(b"Watch error: saves") and b"alice.sav: Failed to parse save file: " in error
+    watch.assert_quiet()
+
+    rewrite(directory / "carol.sav", CAROL)
+    rewrite(directory / "notes.txt", b"not a save")
+    assert watch.next_line() == parsed(stockrill_command, tmp_path,
+                                       {"alice.sav": ALICE, "bob.sav": bob, "carol.sav": CAROL})
+    watch.assert_quiet()
+    assert watch.interrupt()[0] == 0
+
+
+def test_several_files_with_diff_print_what_changed_in_the_merged_records(
+        stockrill_command, tmp_path, regiment):
+    directory, start = regiment
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    rewrite(elsewhere / "carol.sav", CAROL)
+    watch = start([directory / "alice.sav", directory / "bob.sav", elsewhere / "carol.sav"],
+                  "--diff", "--public")
+    expected = parsed(stockrill_command, tmp_path, {"alice.sav": ALICE, "bob.sav": BOB, "carol.sav": CAROL},
+                      "--public", "saves/alice.sav", "saves/bob.sav", "saves/carol.sav")
+    assert by_save_name(watch.first) == by_save_name(expected)
+
+    # Alice's older view of the seaport loses to bob's: the merged records do not change.
+    rewrite(directory / "alice.sav", save_bytes(colonial=[seaport(public_items=[("Cloth", 1)])]))
+    watch.assert_quiet()
+
+    rewrite(elsewhere / "carol.sav", CAROL)
+    watch.assert_quiet()
+    rewrite(directory / "bob.sav", save_bytes(colonial=[seaport(stamp=T2, public_items=[("Cloth", 7)])], warden=[]))
+    changed = watch.next_line()
+    assert [(s["type"], s["name"], s["items"]) for s in by_save_name(changed)] == [
+        ("Seaport", "", [{"code": "Cloth", "quantity": 7, "crated": False}])]
+    assert by_save_name(changed)[0]["source"] == "bob.sav"
+
+
+PAGE_SETTINGS = re.compile(rb'<script type="application/json" id="page-settings">(.*?)</script>', re.S)
+CATALOG = Path(__file__).resolve().parents[2] / "examples" / "catalog.json"
+TARGETS = b'{"format": 1, "targets": [{"code": "RifleW", "min": 50}]}'
+
+
+def test_the_page_of_a_regiment_names_the_items_and_counts_ages_from_now(stockrill_command, tmp_path, regiment):
+    directory, start = regiment
+    (tmp_path / "targets.json").write_bytes(TARGETS)
+    page = tmp_path / "page.html"
+    watch = start(directory, "--report", str(page), "--targets", "targets.json", "--catalog", str(CATALOG),
+                  "--now", "2025-03-15T12:00:00Z", "--stale-after", "12")
+    assert report_data(page) == parsed(stockrill_command, tmp_path, {"alice.sav": ALICE, "bob.sav": BOB},
+                                       "--catalog", str(CATALOG), "saves")
+    settings = json.loads(PAGE_SETTINGS.search(page.read_bytes()).group(1))
+    assert (settings["now"], settings["stale_after_hours"]) == ("2025-03-15T12:00:00Z", 12.0)
+
+
+@pytest.mark.parametrize("page", ["targets.json", "catalog.json", "saves/bob.sav"])
+def test_the_page_of_a_regiment_never_replaces_what_it_is_made_from(stockrill_command, tmp_path, regiment, page):
+    directory, start = regiment
+    (tmp_path / "targets.json").write_bytes(TARGETS)
+    shutil.copyfile(CATALOG, tmp_path / "catalog.json")
+    before = (tmp_path / page).read_bytes()
+    watch = start(directory, "--report", page, "--targets", "targets.json",
+                  "--catalog", "catalog.json")
+    assert watch.next_error().startswith(b"Watch error: Cannot write ")
+    assert (tmp_path / page).read_bytes() == before
+
+
+@pytest.mark.parametrize("targets, error", [
+    (b'{"format": 1, "targets": [{"code": "RifleW", "mni": 5}]}', "Error: Targets targets.json: line 1 column "),
+    (None, "Error: Targets targets.json: "),
+])
+def test_targets_that_cannot_be_read_are_refused_before_anything_is_made(
+        stockrill_command, tmp_path, save, targets, error):
+    if targets is not None:
+        (tmp_path / "targets.json").write_bytes(targets)
+    result = subprocess.run([*stockrill_command, "watch", "--report", "page.html", "--targets", "targets.json",
+                             "--history", "h.db", "save.sav"], cwd=tmp_path, capture_output=True, timeout=10)
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.decode().startswith(error) and result.stderr.count(b"\n") == 1
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["save.sav"] + (["targets.json"] if targets else []))
+
+
+@pytest.mark.parametrize("option", [["--targets", "t.json"], ["--catalog", "c.json"],
+                                    ["--now", "2025-03-15T12:00:00Z"], ["--stale-after", "12"]])
+def test_the_options_of_the_page_need_a_page(stockrill_command, tmp_path, option):
+    assert_command_line_error(stockrill_command, ["watch", *option, "save.sav"],
+                              "%s requires --report" % option[0], tmp_path)

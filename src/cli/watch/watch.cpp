@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,10 +23,13 @@
 #include "cli/watch/channel.hpp"
 #include "cli/watch/directory_notifier.hpp"
 #include "cli/watch/interrupt_handler.hpp"
-#include "cli/watch/watch_target.hpp"
+#include "cli/watch/watch_history.hpp"
+#include "cli/watch/watch_page.hpp"
 #include "cli/watch/watch_timing.hpp"
+#include "cli/watch/watched_saves.hpp"
 #include "format/path_text.hpp"
-#include "report/report_page.hpp"
+#include "format/timestamp.hpp"
+#include "history/history.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -76,84 +80,123 @@ void print_watch_error(const std::string& description) {
   write_standard_error("Watch error: " + description + "\n");
 }
 
-// How often an open tab of the report page reloads itself.
-constexpr int report_reload_seconds = 5;
-
-// The whole page of each read, whatever the diff options print.
-void write_report(const WatchArgs& args, const std::vector<Stockpile>& stockpiles) {
-  const std::expected<void, std::string> saved = save_report_page(
-      *args.report, std::span(&args.file, 1), stockpiles, nullptr, report_reload_seconds);
-  if (!saved) print_watch_error(saved.error());
-}
-
-// A FIFO, a device, a directory: what a save is never written as, and what a read could wait on
-// forever, unseen by Ctrl-C. A path that does not exist (yet) is no such file.
+// A FIFO, a device: what a save is never written as, and what a read could wait on forever,
+// unseen by Ctrl-C. A path that does not exist (yet) is no such file, and a directory stands for
+// its saves.
 bool is_special_file(const std::filesystem::path& file) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(file, error);
-  return !error && status.type() != std::filesystem::file_type::regular;
+  return !error && status.type() != std::filesystem::file_type::regular &&
+         status.type() != std::filesystem::file_type::directory;
 }
 
-// The stockpiles of the file that pass the filters, or why the file could not be read. A failed
-// read (the game may be halfway through writing the file) prints nothing, and the next change
-// tries again.
-std::expected<std::vector<Stockpile>, std::string> read_stockpiles(const WatchArgs& args) {
-  auto stockpiles = parse_file(args.file, nullptr, FileKinds::RegularOnly);
-  if (!stockpiles) return std::unexpected(stockpiles.error().to_string());
-  return apply_filters(std::move(*stockpiles), args.filters, false);
+// Where each read of the watch goes: the history, the page, and the line of the picture or of
+// what changed in it.
+class WatchOutput {
+ public:
+  WatchOutput(const WatchArgs& args, RunState& state, History* history, const WatchPage* page)
+      : args_(args), state_(state), history_(history), page_(page) {}
+
+  // Records the read, rewrites the page and prints the line, in that order: once the line is
+  // out, the history and the page hold the read.
+  std::expected<void, CliError> publish(const WatchedSaves& saves) {
+    std::vector<Stockpile> picture = saves.picture();
+    if (history_ != nullptr) {
+      const std::expected<void, std::string> recorded =
+          record_picture(*history_, clock_now().seconds, picture, saves.lone_source());
+      if (!recorded) print_watch_error(recorded.error());
+    }
+    std::vector<Stockpile> stockpiles =
+        apply_filters(std::move(picture), args_.selection.filters, false);
+    if (page_ != nullptr) {
+      const std::expected<void, std::string> written = page_->write(stockpiles, saves.paths());
+      if (!written) print_watch_error(written.error());
+    }
+    const std::optional<DiffMode> mode = diff_mode(args_);
+    if (!printed_once_ || !mode) {
+      printed_once_ = true;
+      std::expected<void, CliError> printed = print_stockpiles(state_, stockpiles);
+      if (mode) seed_previous(previous_by_key_, std::move(stockpiles));
+      return printed;
+    }
+    const std::vector<Stockpile> changed =
+        changed_stockpiles(std::move(stockpiles), previous_by_key_, *mode);
+    if (changed.empty()) return {};
+    return print_stockpiles(state_, changed);
+  }
+
+ private:
+  const WatchArgs& args_;
+  RunState& state_;
+  History* history_;
+  const WatchPage* page_;
+  PreviousByKey previous_by_key_;
+  bool printed_once_ = false;
+};
+
+struct ReadOutcome {
+  bool any_read = false;
+  // Why the last save that could not be read could not.
+  std::optional<SaveWarning> failure{};
+};
+
+// Reads the saves given, each once. Of several saves, each that cannot be read (a member's game
+// may be halfway through writing it) gets a watch error line; the one file of a watch is silent,
+// and the next change tries again.
+ReadOutcome read_saves_of(WatchedSaves& saves, std::span<const std::size_t> indices) {
+  ReadOutcome outcome;
+  for (const std::size_t index : indices) {
+    std::expected<void, SaveWarning> read = saves.read(index);
+    if (read) {
+      outcome.any_read = true;
+      continue;
+    }
+    if (saves.several()) print_watch_error(read.error().text());
+    outcome.failure = std::move(read.error());
+  }
+  return outcome;
 }
 
-// The file that a save which is a symbolic link leads to, through every link: the game writes
-// there, and only that file's directory hears of it. Absent for a save that is no link.
-std::optional<std::filesystem::path> link_destination(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(file, error)) return std::nullopt;
-  std::filesystem::path destination = std::filesystem::weakly_canonical(file, error);
-  if (error) return std::nullopt;
-  return destination;
+std::vector<std::size_t> all_saves(const WatchedSaves& saves) {
+  std::vector<std::size_t> indices(saves.size());
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+  return indices;
 }
 
-bool concerns_target(const std::vector<NotifierEvent>& events,
-                     const std::vector<std::optional<std::filesystem::path>>& target_names) {
-  return std::ranges::any_of(events, [&](const NotifierEvent& event) {
-    if (event.kind != EventKind::Settled) return false;
-    const std::optional<std::filesystem::path> name = final_name(event.path);
-    return std::ranges::any_of(target_names, [&](const auto& target_name) {
-      if (!name || !target_name) return !name && !target_name;
-      return name->native() == target_name->native();
-    });
-  });
+// Hands the directories that the saves need to the notifier. A required one (they all come at
+// the start) that cannot be watched ends the run. A link's destination may lead nowhere yet:
+// its link is still watched through its own directory.
+std::expected<void, CliError> watch_directories(DirectoryNotifier& notifier, WatchedSaves& saves) {
+  for (const WatchedDirectory& directory : saves.take_new_directories()) {
+    std::expected<void, std::string> watching = notifier.watch(directory.path);
+    if (!watching && directory.required) {
+      return std::unexpected(CliError{"Failed to watch path: " + watching.error()});
+    }
+  }
+  return {};
 }
 
 // Prints the stockpiles of each read until an interrupt or a failed write ends the run.
-std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, RunState& state) {
-  const std::optional<DiffMode> mode = diff_mode(args);
-  PreviousByKey previous_by_key;
+std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, RunState& state,
+                                                      WatchOutput& output) {
+  WatchedSaves saves(args.selection.input.files);
+  for (const SaveWarning& warning : saves.warnings()) print_watch_error(warning.text());
 
-  // A person at a terminal hears once that the file cannot be read yet (a mistyped name, say),
-  // and once that it can, where the output alone would stay silent.
+  // A person at a terminal hears once that the one file cannot be read yet (a mistyped name,
+  // say), and once that it can, where the output alone would stay silent.
   bool note_when_readable = false;
-  if (auto stockpiles = read_stockpiles(args)) {
-    if (args.report) write_report(args, *stockpiles);
-    if (auto printed = print_stockpiles(state, *stockpiles); !printed) return printed;
-    if (mode) seed_previous(previous_by_key, std::move(*stockpiles));
-  } else if (standard_error_is_terminal()) {
-    write_standard_error(player_notes::watched_file_unreadable(args.file, stockpiles.error()));
+  if (const ReadOutcome first = read_saves_of(saves, all_saves(saves)); first.any_read) {
+    if (auto printed = output.publish(saves); !printed) return printed;
+  } else if (!saves.several() && first.failure && standard_error_is_terminal()) {
+    write_standard_error(player_notes::watched_file_unreadable(args.selection.input.files.front(),
+                                                               first.failure->message));
     note_when_readable = true;
   }
 
   auto [sender, receiver] = make_channel<WatchBatch>();
   auto notifier = DirectoryNotifier::create(debounce_period_ms(args.poll), std::move(sender));
   if (!notifier) return std::unexpected(CliError{"Failed to create watcher: " + notifier.error()});
-  if (auto watching = notifier->watch(watch_target(args.file)); !watching) {
-    return std::unexpected(CliError{"Failed to watch path: " + watching.error()});
-  }
-  std::vector<std::optional<std::filesystem::path>> target_names{final_name(args.file)};
-  if (const std::optional<std::filesystem::path> destination = link_destination(args.file)) {
-    // A link that leads nowhere yet is still watched through its own directory.
-    if (notifier->watch(watch_target(*destination)))
-      target_names.push_back(final_name(*destination));
-  }
+  if (auto watching = watch_directories(*notifier, saves); !watching) return watching;
 
   while (state.keep_running.load()) {
     if (auto open = check_standard_output(); !open) return open;
@@ -167,24 +210,15 @@ std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, Run
       print_watch_error(error->description);
       continue;
     }
-    if (!concerns_target(std::get<std::vector<NotifierEvent>>(*batch), target_names)) continue;
-
-    auto stockpiles = read_stockpiles(args);
-    if (!stockpiles) continue;
+    const std::vector<std::size_t> changed =
+        saves.changed_by(std::get<std::vector<NotifierEvent>>(*batch));
+    if (auto watching = watch_directories(*notifier, saves); !watching) return watching;
+    if (!read_saves_of(saves, changed).any_read) continue;
     if (note_when_readable) {
-      write_standard_error(player_notes::watched_file_readable(args.file));
+      write_standard_error(player_notes::watched_file_readable(args.selection.input.files.front()));
       note_when_readable = false;
     }
-    if (args.report) write_report(args, *stockpiles);
-    std::expected<void, CliError> printed;
-    if (!mode) {
-      printed = print_stockpiles(state, *stockpiles);
-    } else if (const std::vector<Stockpile> changed =
-                   changed_stockpiles(std::move(*stockpiles), previous_by_key, *mode);
-               !changed.empty()) {
-      printed = print_stockpiles(state, changed);
-    }
-    if (!printed) return printed;
+    if (auto printed = output.publish(saves); !printed) return printed;
   }
   return {};
 }
@@ -192,15 +226,32 @@ std::expected<void, CliError> watch_until_interrupted(const WatchArgs& args, Run
 }  // namespace
 
 std::expected<void, CliError> run_watch(const WatchArgs& args) {
-  if (is_special_file(args.file)) {
-    return std::unexpected(CliError{"Not a regular file: " + path_display_text(args.file)});
+  for (const std::filesystem::path& file : args.selection.input.files) {
+    if (is_special_file(file)) {
+      return std::unexpected(CliError{"Not a regular file: " + path_display_text(file)});
+    }
+  }
+  // The page's files first: a wrong one is refused before the history is made.
+  std::optional<WatchPage> page;
+  if (args.report) {
+    std::expected<WatchPage, CliError> loaded = WatchPage::load(args);
+    if (!loaded) return std::unexpected(loaded.error());
+    page.emplace(std::move(*loaded));
+  }
+  std::optional<History> history;
+  if (args.history) {
+    std::expected<History, HistoryError> opened =
+        History::open(*args.history, History::Access::Record);
+    if (!opened) return std::unexpected(CliError{opened.error().message});
+    history = std::move(*opened);
   }
   const auto state = std::make_shared<RunState>();
   if (auto installed = install_interrupt_handler([state] { end_on_interrupt(*state); });
       !installed) {
     return std::unexpected(CliError{"Error setting Ctrl-C handler: " + installed.error()});
   }
-  std::expected<void, CliError> result = watch_until_interrupted(args, *state);
+  WatchOutput output(args, *state, history ? &*history : nullptr, page ? &*page : nullptr);
+  std::expected<void, CliError> result = watch_until_interrupted(args, *state, output);
   state->finished.store(true);
   return result;
 }

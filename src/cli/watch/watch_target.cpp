@@ -34,6 +34,12 @@ path watch_target(const path& file) {
   return parent.empty() ? path(".") : parent;
 }
 
+path directory_path(const path& directory) {
+  path rebuilt;
+  for (const path& part : components_of(directory)) rebuilt /= part;
+  return rebuilt.empty() ? directory : rebuilt;
+}
+
 std::optional<path> final_name(const path& file) {
   const std::vector<path> parts = components_of(file);
   if (parts.empty()) return std::nullopt;
