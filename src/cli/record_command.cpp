@@ -1,7 +1,6 @@
 #include <expected>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "cli/command.hpp"
 #include "cli/command_options.hpp"
@@ -9,7 +8,9 @@
 #include "cli/standard_streams.hpp"
 #include "format/json_text.hpp"
 #include "format/timestamp.hpp"
+#include "format/path_text.hpp"
 #include "history/history.hpp"
+#include "history/record_picture.hpp"
 #include "stockpiles/save_set.hpp"
 
 namespace stockrill {
@@ -30,23 +31,21 @@ void declare_record(CLI::App& command, RecordArgs& args) {
                   [&args](Timestamp time) { args.at = time; });
 }
 
-// Reads every save, then stores their stockpiles as one reading of the history, each with its
-// save's path as source, and prints one line saying what the reading added. A save that cannot be
-// read is left out with a warning; when none can, nothing is stored.
+// Reads every save, then stores the picture they make together (as `parse` prints it for the same
+// saves, before any filter) as one reading of the history, each record under its save's path,
+// and prints one line saying what the reading added. A save that cannot be read is left out with
+// a warning; when none can, nothing is stored.
 std::expected<void, CliError> run_record(const RecordArgs& args) {
-  const SaveReadings read = read_save_readings(args.input.files);
-  for (const SaveWarning& warning : read.warnings) {
+  const SaveSet set = read_saves(args.input.files);
+  for (const SaveWarning& warning : set.warnings) {
     write_standard_error("Warning: " + warning.text() + "\n");
   }
-  if (read.readings.empty()) return std::unexpected(CliError{"None of the saves could be read"});
-  std::vector<SaveRecords> saves;
-  for (const SaveReading& reading : read.readings) {
-    saves.push_back({*reading.source, reading.stockpiles});
-  }
+  if (set.saves_read == 0) return std::unexpected(CliError{"None of the saves could be read"});
   std::expected<History, HistoryError> history =
       History::open(args.history, History::Access::Record);
   if (!history) return std::unexpected(CliError{history.error().message});
-  const std::expected<RecordSummary, HistoryError> summary = history->record(args.at.seconds, saves);
+  const std::expected<RecordSummary, HistoryError> summary = record_picture(
+      *history, args.at.seconds, set.stockpiles, path_display_text(args.input.files.front()));
   if (!summary) return std::unexpected(CliError{summary.error().message});
   std::string time;
   append_rfc3339(Timestamp{args.at.seconds, 0}, time);

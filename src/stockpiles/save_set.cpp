@@ -131,32 +131,25 @@ std::vector<Stockpile> merge_readings(std::span<const SaveReading> readings, boo
   return merged;
 }
 
-SaveReadings read_save_readings(std::span<const fs::path> paths) {
+SaveSet read_saves(std::span<const fs::path> paths) {
   SavePaths expanded = expand_save_paths(paths);
-  SaveReadings read{.warnings = std::move(expanded.warnings), .several = expanded.several};
+  SaveSet set{.warnings = std::move(expanded.warnings), .several = expanded.several};
+  std::vector<SaveReading> readings;
   for (const fs::path& save : expanded.saves) {
     SaveFindings findings;
     std::expected<SaveReading, StockpileError> reading = read_save_reading(save, &findings);
     if (!reading) {
-      read.warnings.push_back(SaveWarning{path_display_text(save), reading.error().to_string()});
+      set.warnings.push_back(SaveWarning{path_display_text(save), reading.error().to_string()});
       continue;
     }
-    read.holds_map_item_lists = read.holds_map_item_lists || findings.holds_map_item_lists;
-    read.readings.push_back(std::move(*reading));
+    set.holds_map_item_lists = set.holds_map_item_lists || findings.holds_map_item_lists;
+    readings.push_back(std::move(*reading));
   }
-  return read;
-}
-
-SaveSet read_saves(std::span<const fs::path> paths) {
-  SaveReadings read = read_save_readings(paths);
-  SaveSet set{.warnings = std::move(read.warnings),
-              .saves_read = read.readings.size(),
-              .several = read.several,
-              .holds_map_item_lists = read.holds_map_item_lists};
-  if (read.several) {
-    set.stockpiles = merge_readings(read.readings, true);
-  } else if (!read.readings.empty()) {
-    set.stockpiles = std::move(read.readings.front().stockpiles);
+  set.saves_read = readings.size();
+  if (expanded.several) {
+    set.stockpiles = merge_readings(readings, true);
+  } else if (!readings.empty()) {
+    set.stockpiles = std::move(readings.front().stockpiles);
   }
   return set;
 }

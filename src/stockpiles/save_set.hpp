@@ -62,22 +62,6 @@ std::expected<SaveReading, StockpileError> read_save_reading(const std::filesyst
 // in order). With `mark_sources` every record carries the source of its reading.
 std::vector<Stockpile> merge_readings(std::span<const SaveReading> readings, bool mark_sources);
 
-// The saves of a list of paths, each read alone.
-struct SaveReadings {
-  // In the order of the paths, each with its records in extraction order.
-  std::vector<SaveReading> readings{};
-  // One for each directory without a save, then one for each save that could not be read, in
-  // the order of the paths. The message of a save is the error that `parse_file` gives.
-  std::vector<SaveWarning> warnings{};
-  // As `SavePaths::several`.
-  bool several = false;
-  // True when any save that was read holds a list of pinned map items.
-  bool holds_map_item_lists = false;
-};
-
-// Expands the paths and reads every save; a save that cannot be read only adds a warning.
-SaveReadings read_save_readings(std::span<const std::filesystem::path> paths);
-
 // What a command over a list of paths reads.
 struct SaveSet {
   // Merged, unfiltered, with sources, when the paths were several (`SavePaths::several`);

@@ -11,6 +11,7 @@ import sqlite3
 import subprocess
 import threading
 import time
+from pathlib import Path
 from datetime import datetime, timedelta, timezone
 
 import pytest
@@ -154,6 +155,18 @@ def test_each_save_of_a_reading_is_its_records_source(tmp_path, stockrill_comman
     sources = {key: seen[2] for key, seen in next(iter(stored_contents(db).values())).items()}
     assert sources[SEAPORT_KEY] == "first.sav"
     assert set(sources.values()) == {"first.sav", "sample.sav"}
+
+
+def test_several_saves_are_recorded_as_the_picture_they_make(tmp_path, stockrill_command):
+    # The regiment example's saves disagree on the Oarbreaker seaport: bob saw it last, and the
+    # reading holds bob's view of it, as parse prints the merged picture.
+    regiment = Path(__file__).resolve().parents[2] / "examples" / "regiment"
+    db = tmp_path / "h.db"
+    ok(run(stockrill_command, "record", "--history", str(db), str(regiment)))
+    merged = json.loads(ok(run(stockrill_command, "parse", "-c", str(regiment))))
+    sources = {key: seen[2] for key, seen in next(iter(stored_contents(db).values())).items()}
+    assert len(sources) == len(merged) == 5
+    assert sources["Seaport:OarbreakerHex:0.625000,0.375000:"] == "bob.sav"
 
 
 def file_state(path):

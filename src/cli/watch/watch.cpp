@@ -23,13 +23,13 @@
 #include "cli/watch/channel.hpp"
 #include "cli/watch/directory_notifier.hpp"
 #include "cli/watch/interrupt_handler.hpp"
-#include "cli/watch/watch_history.hpp"
 #include "cli/watch/watch_page.hpp"
 #include "cli/watch/watch_timing.hpp"
 #include "cli/watch/watched_saves.hpp"
 #include "format/path_text.hpp"
 #include "format/timestamp.hpp"
 #include "history/history.hpp"
+#include "history/record_picture.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 
@@ -102,9 +102,9 @@ class WatchOutput {
   std::expected<void, CliError> publish(const WatchedSaves& saves) {
     std::vector<Stockpile> picture = saves.picture();
     if (history_ != nullptr) {
-      const std::expected<void, std::string> recorded =
+      const std::expected<RecordSummary, HistoryError> recorded =
           record_picture(*history_, clock_now().seconds, picture, saves.lone_source());
-      if (!recorded) print_watch_error(recorded.error());
+      if (!recorded) print_watch_error(recorded.error().message);
     }
     std::vector<Stockpile> stockpiles =
         apply_filters(std::move(picture), args_.selection.filters, false);
