@@ -38,8 +38,7 @@ void declare_watch(CLI::App& command, WatchArgs& args) {
 
 }  // namespace
 
-extern const Command watch_command{
-    "watch", "Watch a .sav file for changes and output NDJSON",
-    declare_command<WatchArgs, declare_watch, run_watch>};
+extern const Command watch_command{"watch", "Watch a .sav file for changes and output NDJSON",
+                                   declare_command<WatchArgs, declare_watch, run_watch>};
 
 }  // namespace stockrill

@@ -31,8 +31,8 @@ std::string script_safe(std::string_view json) {
 }
 
 // The template's markers, in the order of their places in it.
-constexpr TemplateMarkers<7> kMarkers{"<!--@reload-->",  "<!--@style-->", "<!--@settings-->",
-                                      "<!--@needs-->",   "<!--@regions-->", "<!--@data-->",
+constexpr TemplateMarkers<7> kMarkers{"<!--@reload-->", "<!--@style-->",   "<!--@settings-->",
+                                      "<!--@needs-->",  "<!--@regions-->", "<!--@data-->",
                                       "<!--@script-->"};
 static_assert(has_markers_in_order(report_template, kMarkers),
               "report.html must hold each of kMarkers once, in that order");
@@ -94,8 +94,9 @@ std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Ca
   const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
   const std::string settings = page_settings(options);
   const std::string needs = script_safe(page_needs(options, catalog));
-  return fill_template(report_template, kMarkers,
-                       {reload, report_style, settings, needs, report_regions, data, report_script});
+  return fill_template(
+      report_template, kMarkers,
+      {reload, report_style, settings, needs, report_regions, data, report_script});
 }
 
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,

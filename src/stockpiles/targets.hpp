@@ -27,7 +27,7 @@ inline constexpr std::array target_unit_names = std::to_array<std::string_view>(
     "units",
 });
 static_assert(names_every_enumerator<TargetUnit>(target_unit_names, std::identity{},
-                                                  NameSpelling::LowerCase));
+                                                 NameSpelling::LowerCase));
 
 // The stockpiles a target counts: every field that is set must match. `type` and `reserve` are
 // only given with `hex`: `reserve` names one reserve stockpile, `type` the map item (compared

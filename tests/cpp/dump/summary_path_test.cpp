@@ -67,7 +67,7 @@ TEST(SummaryPath, LeavesOutTheMiddleOfDeepPaths) {
     for (std::size_t i = steps.size() - 16; i < steps.size(); ++i) tail += path_text({steps[i]});
     const std::string text = path_text(steps);
     if (c.elided) {
-      EXPECT_EQ(text, head + ".\u2026" + tail) << c.steps;
+      EXPECT_EQ(text, head.append(".\u2026").append(tail)) << c.steps;
     } else {
       EXPECT_EQ(text.find("\u2026"), std::string::npos) << c.steps;
     }
