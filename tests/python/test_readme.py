@@ -28,21 +28,27 @@ def test_the_readme_has_examples():
     assert any(" watch " in command for command in COMMANDS)
 
 
-def run_example(stockrill_exe, command):
+@pytest.fixture(scope="module")
+def example_directory(tmp_path_factory):
+    """Where the examples run: the repository's examples beside what they write (a history)."""
+    directory = tmp_path_factory.mktemp("readme")
+    (directory / "examples").symlink_to(REPOSITORY / "examples", target_is_directory=True)
+    return directory
+
+
+def run_example(stockrill_exe, command, cwd):
     words = shlex.split(command.replace("<", " < "))
     stdin = None
     if "<" in words:
         at = words.index("<")
-        stdin = open(REPOSITORY / words[at + 1], "rb")
+        stdin = open(cwd / words[at + 1], "rb")
         words = words[:at] + words[at + 2:]
     arguments = [str(stockrill_exe)] + words[1:]
     try:
         if words[1] != "watch" or "--help" in words:
-            return subprocess.run(arguments, cwd=REPOSITORY, stdin=stdin, capture_output=True,
-                                  timeout=60)
+            return subprocess.run(arguments, cwd=cwd, stdin=stdin, capture_output=True, timeout=60)
         # watch runs until Ctrl-C: take its first line, then interrupt it.
-        process = subprocess.Popen(arguments, cwd=REPOSITORY, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+        process = subprocess.Popen(arguments, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         first_line = process.stdout.readline()
         process.send_signal(signal.SIGINT)
         rest, errors = process.communicate(timeout=10)
@@ -53,8 +59,9 @@ def run_example(stockrill_exe, command):
 
 
 @pytest.mark.parametrize("command", COMMANDS)
-def test_console_example_succeeds(stockrill_exe, command):
-    result = run_example(stockrill_exe, command)
+def test_console_example_succeeds(stockrill_exe, example_directory, command):
+    # In the README's order, so that the history examples find what `record` kept.
+    result = run_example(stockrill_exe, command, example_directory)
     assert result.returncode == 0, result.stderr.decode()
     assert result.stdout.endswith(b"\n")
     assert result.stderr == b""
