@@ -16,11 +16,21 @@ using TemplateMarkers = std::array<std::string_view, N>;
 // template missing a marker does not build.
 template <std::size_t N>
 constexpr bool has_markers_in_order(std::string_view text, const TemplateMarkers<N>& markers) {
+  // The first place of `marker` in `text` from `from` on, compared character by character:
+  // GCC's sanitizer build cannot evaluate string_view::find on an embedded array at compile time.
+  const auto find = [text](std::string_view marker, std::size_t from) {
+    for (std::size_t at = from; at + marker.size() <= text.size(); ++at) {
+      std::size_t matched = 0;
+      while (matched < marker.size() && text[at + matched] == marker[matched]) ++matched;
+      if (matched == marker.size()) return at;
+    }
+    return std::string_view::npos;
+  };
   std::size_t from = 0;
   for (const std::string_view marker : markers) {
-    const std::size_t at = text.find(marker, from);
+    const std::size_t at = find(marker, from);
     if (at == std::string_view::npos) return false;
-    if (text.find(marker, at + 1) != std::string_view::npos) return false;
+    if (find(marker, at + 1) != std::string_view::npos) return false;
     from = at + marker.size();
   }
   return true;
