@@ -88,8 +88,12 @@ std::expected<void, HistoryError> add_need_use(Needs& needs, History& history,
     if (readings == readings_of_code.end()) {
       std::vector<Reading> found;
       if (report->from) {
-        std::expected<std::vector<Reading>, HistoryError> read =
-            history.readings({.item = code, .since = report->from, .until = report->to});
+        // A named query: MinGW's GCC takes the temporary's optional members for uninitialised.
+        ReadingQuery query;
+        query.item = code;
+        query.since = report->from;
+        query.until = report->to;
+        std::expected<std::vector<Reading>, HistoryError> read = history.readings(query);
         if (!read) return std::unexpected(read.error());
         found = std::move(*read);
       }
