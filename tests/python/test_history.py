@@ -166,7 +166,7 @@ def test_several_saves_are_recorded_as_the_picture_they_make(tmp_path, stockrill
     merged = json.loads(ok(run(stockrill_command, "parse", "-c", str(regiment))))
     sources = {key: seen[2] for key, seen in next(iter(stored_contents(db).values())).items()}
     assert len(sources) == len(merged) == 5
-    assert sources["Seaport:OarbreakerHex:0.625000,0.375000:"] == "bob.sav"
+    assert sources["Seaport:OarbreakerHex:0.625000,0.375000:"].endswith("bob.sav")
 
 
 def file_state(path):

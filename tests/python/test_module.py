@@ -484,7 +484,11 @@ def stub_fields():
 def test_the_stub_types_name_the_members_in_order(saves, small):
     fields = stub_fields()
     keep, _, seaport, _ = stockrill.parse_save(small)
-    assert fields["Stockpile"] == list(keep) + ["errors"] == list(keep) + list(seaport)[-1:]
+    # The members of a record in order; "errors" ends a record that has it, and "source" ends a
+    # record of several saves merged.
+    assert fields["Stockpile"] == list(keep) + ["errors", "source"]
+    assert list(seaport)[-1] == "errors"
+    assert list(stockrill.parse_saves([small, small])[0]) == list(keep) + ["source"]
     assert fields["StockpileItem"] == list(keep["items"][0])
     assert fields["Coords"] == list(keep["coords"])
     assert fields["Info"] == list(stockrill.info())
