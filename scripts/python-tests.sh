@@ -131,7 +131,7 @@ for python in "${interpreters[@]}"; do
   ensure_venv "$python" "$venv" pytest numpy
   "$venv/bin/python" -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$wheel"
   step "running the module tests under $("$venv/bin/python" --version)"
-  "$venv/bin/python" -m pytest tests/python/test_module.py \
+  "$venv/bin/python" -m pytest tests/python/test_module.py tests/python/test_regiment.py \
     tests/python/test_readme.py::test_python_example_runs -q "${only_once[@]}" "$@" ||
     failed+=("$venv")
 done
