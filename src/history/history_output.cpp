@@ -31,41 +31,29 @@ void write_stockpile(JsonWriter& json, const SightedStockpile& sighted) {
   const Stockpile& stockpile = sighted.stockpile;
   const MapItem& map_item = *stockpile.map_item;
   json.begin_object();
-  json.key("key");
-  json.string(sighted.key);
-  json.key("source");
-  json.string(sighted.source);
-  json.key("name");
-  json.string(stockpile.name);
-  json.key("type");
-  json.string(map_item.type);
-  json.key("faction");
-  json.string(faction_name(map_item.faction));
-  json.key("hex");
-  json.value(map_item.hex);
+  json.member("key", sighted.key);
+  json.member("source", sighted.source);
+  json.member("name", stockpile.name);
+  json.member("type", map_item.type);
+  json.member("faction", faction_name(map_item.faction));
+  json.member("hex", map_item.hex);
   json.key("coords");
   if (map_item.coords) {
     json.begin_object();
-    json.key("x");
-    json.number(map_item.coords->x);
-    json.key("y");
-    json.number(map_item.coords->y);
+    json.member("x", map_item.coords->x);
+    json.member("y", map_item.coords->y);
     json.end_object();
   } else {
     json.null();
   }
-  json.key("is_reserve");
-  json.boolean(stockpile.is_reserve);
+  json.member("is_reserve", stockpile.is_reserve);
   json.key("items");
   json.begin_array();
   for (const StockpileItem& item : stockpile.items) {
     json.begin_object();
-    json.key("code");
-    json.string(item.code);
-    json.key("quantity");
-    json.integer(item.quantity);
-    json.key("crated");
-    json.boolean(item.crated);
+    json.member("code", item.code);
+    json.member("quantity", item.quantity);
+    json.member("crated", item.crated);
     json.end_object();
   }
   json.end_array();
@@ -80,10 +68,8 @@ std::string write_readings(const std::vector<Reading>& readings, JsonStyle style
   json.begin_array();
   for (const Reading& reading : readings) {
     json.begin_object();
-    json.key("reading");
-    json.integer(reading.reading_id);
-    json.key("read_at");
-    json.timestamp(timestamp_of(reading.read_at));
+    json.member("reading", reading.reading_id);
+    json.member("read_at", timestamp_of(reading.read_at));
     json.key("stockpiles");
     json.begin_array();
     for (const SightedStockpile& sighted : reading.stockpiles) write_stockpile(json, sighted);
@@ -155,25 +141,16 @@ std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle sty
   for (const ItemRate& rate : report.rates) {
     json.begin_object();
     if (const std::optional<std::string_view> name = group_name(by)) {
-      json.key(*name);
-      json.value(rate.group);
+      json.member(*name, rate.group);
     }
-    json.key("code");
-    json.string(rate.code);
-    json.key("crated");
-    json.boolean(rate.crated);
-    json.key("held");
-    json.integer(rate.held);
-    json.key("used");
-    json.integer(rate.used);
-    json.key("supplied");
-    json.integer(rate.supplied);
-    json.key("used_per_day");
-    json.value(rate.used_per_day);
-    json.key("supplied_per_day");
-    json.value(rate.supplied_per_day);
-    json.key("days_left");
-    json.value(rate.days_left);
+    json.member("code", rate.code);
+    json.member("crated", rate.crated);
+    json.member("held", rate.held);
+    json.member("used", rate.used);
+    json.member("supplied", rate.supplied);
+    json.member("used_per_day", rate.used_per_day);
+    json.member("supplied_per_day", rate.supplied_per_day);
+    json.member("days_left", rate.days_left);
     json.end_object();
   }
   json.end_array();
