@@ -17,7 +17,14 @@ def run(command, *args, stdin=b"", cwd=None, **popen):
     """Runs the command to its end; `stdin` None leaves standard input to `popen`."""
     if stdin is not None:
         popen["input"] = stdin
-    return subprocess.run([*command, *args], capture_output=True, cwd=cwd, timeout=60, **popen)
+    result = subprocess.run([*command, *args], capture_output=True, cwd=cwd, timeout=60, **popen)
+    # Now and then a run under Wine ends with status 1 and no output at all, which the program
+    # never does while its standard output is open, and which repeating the run does not show
+    # again: Wine failed to start it. Such a run is repeated once; the Linux runs of the same
+    # tests take every result as it comes.
+    if UNDER_WINE and (result.returncode, result.stdout, result.stderr) == (1, b"", b""):
+        result = subprocess.run([*command, *args], capture_output=True, cwd=cwd, timeout=60, **popen)
+    return result
 
 
 def case_id(args):
