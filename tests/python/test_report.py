@@ -5,13 +5,12 @@ page shows in a browser is tested in tests/browser."""
 import datetime
 import json
 import re
-import resource
-import signal
 
 import pytest
 
 import foxhole_save as fs
-from cli_cases import SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, run
+from cli_cases import (SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, full_disk,
+                       run)
 
 CATALOG = SAMPLE.parent / "catalog.json"
 DATA = re.compile(rb'<script type="application/json" id="stockpile-data">(.*?)</script>', re.S)
@@ -110,12 +109,6 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     assert result.returncode == 1
     assert result.stderr.startswith(b"Error: Cannot write ")
     assert list(tmp_path.iterdir()) == []
-
-
-def full_disk():
-    # Writes past 64 KiB fail as on a full disk (EFBIG; the signal would end the process).
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
 
 @pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
