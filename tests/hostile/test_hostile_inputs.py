@@ -7,7 +7,9 @@ save must cost at most MEMORY_FACTOR times its size above the baseline of a smal
 import json
 import os
 import re
+import resource
 import signal
+import subprocess
 from pathlib import Path
 from typing import Callable
 
@@ -142,14 +144,42 @@ def assert_output_memory_bounded(command, inputs, seconds=3):
     return run
 
 
-def test_a_document_of_a_hundred_gigabytes_goes_out_within_bounded_memory(stockrill_exe,
-                                                                          tmp_path):
-    # A hundred thousand reserves of a map item whose hex has a million letters: a save of 4 MB
-    # whose document is 100 GB. Held whole, it passed 5 GB in seconds.
-    save = tmp_path / "hundred-gigabytes.sav"
+@pytest.fixture(scope="module")
+def hundred_gigabytes(tmp_path_factory) -> Path:
+    """A hundred thousand reserves of a map item whose hex has a million letters: a save of 4 MB
+    whose document is 100 GB."""
+    save = tmp_path_factory.mktemp("enormous") / "hundred-gigabytes.sav"
     save.write_bytes(hostile_saves.shared_records(1_000_000, 100_000))
-    run = assert_output_memory_bounded([str(stockrill_exe), "parse", "-c", str(save)], [save])
+    return save
+
+
+def test_a_document_of_a_hundred_gigabytes_goes_out_within_bounded_memory(stockrill_exe,
+                                                                          hundred_gigabytes):
+    # Held whole, it passed 2 GB within seconds.
+    command = [str(stockrill_exe), "parse", "-c", str(hundred_gigabytes)]
+    run = assert_output_memory_bounded(command, [hundred_gigabytes])
     assert run.status is None, "the document cannot have been written whole: %s" % run
+
+
+@pytest.mark.parametrize("form", [[], ["--format", "csv"]], ids=["json", "csv"])
+def test_a_closed_pipe_ends_a_document_of_a_hundred_gigabytes_at_once(stockrill_exe,
+                                                                      hundred_gigabytes, form):
+    # Within a limit, so that a build that held the document whole would end, not take all memory.
+    def limit_address_space():
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, resource.RLIM_INFINITY))
+
+    process = subprocess.Popen([str(stockrill_exe), "parse", "-c", *form, str(hundred_gigabytes)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=limit_address_space)
+    assert process.stdout.read(10)
+    process.stdout.close()
+    try:
+        _, stderr = process.communicate(timeout=SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        pytest.fail("the document went on after its reader had gone")
+    assert (process.returncode, stderr) == (1, b"")
 
 
 def catalogued_save(tmp_path, name_length, items):
