@@ -18,11 +18,13 @@
 
 #include "format/json_text.hpp"
 #include "format/table_writer.hpp"
+#include "format/text_sink.hpp"
 
 namespace {
 
 using stockrill::TableFormat;
 using stockrill::TableWriter;
+using stockrill::TextSink;
 using Rows = std::vector<std::vector<std::string>>;
 
 struct Cell {
@@ -197,7 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   const TableFormat format = (in.byte() & 1) != 0 ? TableFormat::Tsv : TableFormat::Csv;
   std::string table;
-  TableWriter writer(table, format);
+  TextSink table_sink(table);
+  TableWriter writer(table_sink, format);
   std::vector<std::vector<Cell>> given(1);
   while (!in.empty()) {
     std::optional<Cell> cell = next_step(in, writer);

@@ -9,6 +9,7 @@
 #include "cli/stockpile_selection.hpp"
 #include "dump/dump_json.hpp"
 #include "dump/dump_summary.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/parse.hpp"
 
 namespace stockrill {
@@ -28,17 +29,22 @@ void declare_dump(CLI::App& command, DumpArgs& args) {
            "Output per property type the values decoded and kept raw, and each raw value");
 }
 
-// Prints the whole save as one JSON document (or its summary) and a newline on standard output.
+// Prints the whole save as one JSON document (or its summary) and a newline on standard output,
+// as the document is produced.
 // A save that fails to read prints nothing there and fails as parse does.
 std::expected<void, CliError> run_dump(const DumpArgs& args) {
   std::vector<std::uint8_t> input;
   SaveFindings findings;
   const std::expected<Save, CliError> save = read_input_save(args.input, input, findings);
   if (!save) return std::unexpected(save.error());
-  std::string text =
-      args.summary ? write_dump_summary(*save, args.style) : write_dump(*save, args.style);
-  text += '\n';
-  return write_standard_output(text);
+  return write_standard_output([&](TextSink& out) {
+    if (args.summary) {
+      write_dump_summary(out, *save, args.style);
+    } else {
+      write_dump(out, *save, args.style);
+    }
+    out.write("\n");
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/input_output.hpp"
 #include "cli/standard_streams.hpp"
 #include "format/enum_names.hpp"
+#include "format/text_sink.hpp"
 #include "history/history.hpp"
 #include "history/history_output.hpp"
 
@@ -74,22 +75,31 @@ std::expected<void, CliError> run_history(const HistoryArgs& args) {
   std::expected<History, HistoryError> history = History::open(args.history, History::Access::Read);
   if (!history) return std::unexpected(CliError{history.error().message});
   const std::optional<TableFormat>& table = args.output.table;
-  std::string text;
   if (args.rates) {
     const RateQuery query{args.readings.filters, args.readings.item, args.by, args.window,
                           args.readings.until};
     const std::expected<RateReport, HistoryError> report = history->rates(query);
     if (!report) return std::unexpected(CliError{report.error().message});
-    text = table ? write_rates_table(*report, args.by, *table)
-                 : write_rates(*report, args.by, args.output.style) + "\n";
-  } else {
-    const std::expected<std::vector<Reading>, HistoryError> readings =
-        history->readings(args.readings);
-    if (!readings) return std::unexpected(CliError{readings.error().message});
-    text = table ? write_readings_table(*readings, *table)
-                 : write_readings(*readings, args.output.style) + "\n";
+    return write_standard_output([&](TextSink& out) {
+      if (table) {
+        write_rates_table(out, *report, args.by, *table);
+      } else {
+        write_rates(out, *report, args.by, args.output.style);
+        out.write("\n");
+      }
+    });
   }
-  return write_standard_output(text);
+  const std::expected<std::vector<Reading>, HistoryError> readings =
+      history->readings(args.readings);
+  if (!readings) return std::unexpected(CliError{readings.error().message});
+  return write_standard_output([&](TextSink& out) {
+    if (table) {
+      write_readings_table(out, *readings, *table);
+    } else {
+      write_readings(out, *readings, args.output.style);
+      out.write("\n");
+    }
+  });
 }
 
 }  // namespace

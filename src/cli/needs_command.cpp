@@ -9,6 +9,7 @@
 #include "cli/input_output.hpp"
 #include "cli/regiment_needs.hpp"
 #include "cli/stockpile_selection.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/needs.hpp"
 #include "stockpiles/needs_json.hpp"
 #include "stockpiles/table_output.hpp"
@@ -53,14 +54,15 @@ std::expected<void, CliError> run_needs(const NeedsArgs& args) {
       measure_needs(*selection, *args.targets, args.now, args.stale_after_hours, args.history);
   if (!measured) return std::unexpected(measured.error());
   const Needs& needs = *measured;
-  std::string text;
-  if (args.output.table) {
-    text = write_needs_table(needs, *args.output.table, selection->catalog());
-  } else {
-    text = write_needs(needs, args.output.style, selection->catalog());
-    text += '\n';
-  }
-  if (std::expected<void, CliError> written = write_output_and_warnings(*selection, text);
+  const auto write = [&](TextSink& out) {
+    if (args.output.table) {
+      write_needs_table(out, needs, *args.output.table, selection->catalog());
+    } else {
+      write_needs(out, needs, args.output.style, selection->catalog());
+      out.write("\n");
+    }
+  };
+  if (std::expected<void, CliError> written = write_output_and_warnings(*selection, write);
       !written) {
     return written;
   }

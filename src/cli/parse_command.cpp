@@ -1,9 +1,8 @@
-#include <string>
-
 #include "cli/command.hpp"
 #include "cli/command_options.hpp"
 #include "cli/input_output.hpp"
 #include "cli/stockpile_selection.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/stockpile_json.hpp"
 #include "stockpiles/table_output.hpp"
 
@@ -21,18 +20,19 @@ void declare_parse(CLI::App& command, ParseArgs& args) {
 }
 
 // Prints the stockpiles of the save that pass the filters as one JSON document and a newline, or
-// as a table, on standard output. Nothing is printed unless the whole document was built.
+// as a table, on standard output, as the document is produced. Nothing is printed unless the
+// save was read.
 std::expected<void, CliError> run_parse(const ParseArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
-  std::string text;
-  if (args.output.table) {
-    text = write_stockpile_table(selection->stockpiles, *args.output.table, selection->catalog());
-  } else {
-    text = write_stockpiles(selection->stockpiles, args.output.style, selection->catalog());
-    text += '\n';
-  }
-  return write_output_and_warnings(*selection, text);
+  return write_output_and_warnings(*selection, [&](TextSink& out) {
+    if (args.output.table) {
+      write_stockpile_table(out, selection->stockpiles, *args.output.table, selection->catalog());
+    } else {
+      write_stockpiles(out, selection->stockpiles, args.output.style, selection->catalog());
+      out.write("\n");
+    }
+  });
 }
 
 }  // namespace

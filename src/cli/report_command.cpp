@@ -53,7 +53,8 @@ std::expected<void, CliError> run_report(const ReportArgs& args) {
   const std::expected<void, std::string> saved = save_report_page(
       args.page, inputs, selection->stockpiles, selection->catalog(), std::nullopt, page_options);
   if (!saved) return std::unexpected(CliError{saved.error()});
-  return write_output_and_warnings(*selection, "");
+  write_selection_warnings(*selection);
+  return {};
 }
 
 }  // namespace

@@ -131,6 +131,15 @@ std::expected<void, CliError> write_failure(std::error_code error) {
   return std::unexpected(CliError{"Failed to write to standard output: " + error.message()});
 }
 
+// Standard output as the destination of a document; a failed write throws its report.
+class StandardOutput final : public TextDestination {
+ public:
+  void take(std::string_view text) override {
+    const std::error_code error = write_all(output_fd, text);
+    if (error) throw WriteFailure(write_failure(error).error().message);
+  }
+};
+
 #ifdef _WIN32
 bool is_terminal(int fd) {
   return console_of(fd) != nullptr;
@@ -175,6 +184,18 @@ std::expected<void, CliError> write_standard_output(std::string_view text) {
   const std::error_code error = write_all(output_fd, text);
   if (!error) return {};
   return write_failure(error);
+}
+
+std::expected<void, CliError> write_standard_output(const TextWrite& write) {
+  StandardOutput output;
+  try {
+    TextSink sink(output);
+    write(sink);
+    sink.finish();
+  } catch (const WriteFailure& failure) {
+    return std::unexpected(CliError{failure.what()});
+  }
+  return {};
 }
 
 #ifdef _WIN32

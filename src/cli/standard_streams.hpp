@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_error.hpp"
+#include "format/text_sink.hpp"
 
 namespace stockrill {
 
@@ -25,6 +26,10 @@ std::expected<std::vector<std::uint8_t>, CliError> read_standard_input();
 // given the text as UTF-16, the one form in which it shows every character whatever its code
 // page.
 std::expected<void, CliError> write_standard_output(std::string_view text);
+
+// Writes the document that `write` writes to standard output in chunks as it is produced, so that
+// its size costs no memory. A failed write ends the document at once and is reported as above.
+std::expected<void, CliError> write_standard_output(const TextWrite& write);
 
 // Fails as a write to standard output would, without writing, when standard output is a pipe
 // whose reading end was closed or is closed itself; a command that writes only now and then

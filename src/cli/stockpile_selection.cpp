@@ -124,12 +124,15 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArg
 }
 
 std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
-                                                        std::string_view output) {
-  std::expected<void, CliError> written = write_standard_output(output);
-  if (!written) return written;
+                                                        const TextWrite& write) {
+  std::expected<void, CliError> written = write_standard_output(write);
+  if (written) write_selection_warnings(selection);
+  return written;
+}
+
+void write_selection_warnings(const StockpileSelection& selection) {
   if (selection.catalog() != nullptr) warn_about_unknown_codes(selection);
   if (!selection.holds_map_item_lists) write_standard_error(player_notes::no_pinned_map_items);
-  return written;
 }
 
 }  // namespace stockrill

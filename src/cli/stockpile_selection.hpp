@@ -4,11 +4,11 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "cli/cli_error.hpp"
 #include "cli/input_output.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/parse.hpp"
@@ -57,10 +57,14 @@ std::expected<std::optional<Catalog>, CliError> load_selected_catalog(const Sele
 // the save from the file, or from standard input when there is none, and applies the filters.
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args);
 
-// Writes the finished output to standard output; then, when a catalogue lacks item codes of the
-// selected stockpiles, one warning line that counts and names them on standard error, and when
-// the save holds no list of pinned map items, a warning that it may be the wrong save.
+// Writes the document that `write` writes to standard output as it is produced; then the
+// warnings about the selection.
 std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
-                                                        std::string_view output);
+                                                        const TextWrite& write);
+
+// When a catalogue lacks item codes of the selected stockpiles, one warning line that counts and
+// names them on standard error, and when the save holds no list of pinned map items, a warning
+// that it may be the wrong save.
+void write_selection_warnings(const StockpileSelection& selection);
 
 }  // namespace stockrill

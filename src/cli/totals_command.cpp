@@ -6,6 +6,7 @@
 #include "cli/input_output.hpp"
 #include "cli/stockpile_selection.hpp"
 #include "format/enum_names.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/table_output.hpp"
 #include "stockpiles/totals.hpp"
 #include "stockpiles/totals_json.hpp"
@@ -39,19 +40,19 @@ void declare_totals(CLI::App& command, TotalsArgs& args) {
 
 // Prints, per item code, the loose and crated quantities and the number of stockpiles holding it,
 // over the stockpiles of the save that pass the filters, as one JSON document and a newline or
-// as a table on standard output. Nothing is printed unless the whole document was built.
+// as a table on standard output, as the document is produced.
 std::expected<void, CliError> run_totals(const TotalsArgs& args) {
   const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
   if (!selection) return std::unexpected(selection.error());
   const Totals totals = compute_totals(selection->stockpiles, args.by);
-  std::string text;
-  if (args.output.table) {
-    text = write_totals_table(totals, *args.output.table, selection->catalog());
-  } else {
-    text = write_totals(totals, args.output.style, selection->catalog());
-    text += '\n';
-  }
-  return write_output_and_warnings(*selection, text);
+  return write_output_and_warnings(*selection, [&](TextSink& out) {
+    if (args.output.table) {
+      write_totals_table(out, totals, *args.output.table, selection->catalog());
+    } else {
+      write_totals(out, totals, args.output.style, selection->catalog());
+      out.write("\n");
+    }
+  });
 }
 
 }  // namespace

@@ -199,10 +199,12 @@ void DumpWriter::delegates(List<Delegate> list) {
   array(list, [&](const Delegate& d) { delegate(d); });
 }
 
-std::string write_dump(const Save& save, JsonStyle style) {
-  std::string out;
+void write_dump(TextSink& out, const Save& save, JsonStyle style) {
   DumpWriter(save, out, style).document();
-  return out;
+}
+
+std::string write_dump(const Save& save, JsonStyle style) {
+  return whole_text([&](TextSink& out) { write_dump(out, save, style); });
 }
 
 }  // namespace stockrill

@@ -117,11 +117,10 @@ class SummaryWalk {
 
 }  // namespace
 
-std::string write_dump_summary(const Save& save, JsonStyle style) {
+void write_dump_summary(TextSink& out, const Save& save, JsonStyle style) {
   SummaryWalk walk(save);
   walk.list(save.properties);
 
-  std::string out;
   JsonWriter json(out, style);
   json.begin_object();
   json.member("format", kDumpFormat);
@@ -161,7 +160,10 @@ std::string write_dump_summary(const Save& save, JsonStyle style) {
   }
   json.end_array();
   json.end_object();
-  return out;
+}
+
+std::string write_dump_summary(const Save& save, JsonStyle style) {
+  return whole_text([&](TextSink& out) { write_dump_summary(out, save, style); });
 }
 
 }  // namespace stockrill

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "format/json_writer.hpp"
+#include "format/text_sink.hpp"
 #include "reader/property.hpp"
 #include "reader/read_save.hpp"
 #include "reader/stored_tag.hpp"
@@ -18,7 +19,7 @@ namespace stockrill {
 // in dump_text.cpp.
 class DumpWriter {
  public:
-  DumpWriter(const Save& save, std::string& out, JsonStyle style)
+  DumpWriter(const Save& save, TextSink& out, JsonStyle style)
       : save_(save), json_(out, style, 0, NonFiniteNumbers::Text), tags_(save) {}
 
   void document();

@@ -7,8 +7,8 @@
 
 namespace stockrill {
 
-JsonWriter::JsonWriter(std::string& out, JsonStyle style, int depth, NonFiniteNumbers non_finite)
-    : out_(out), style_(style), depth_(depth), non_finite_(non_finite) {}
+JsonWriter::JsonWriter(TextSink& out, JsonStyle style, int depth, NonFiniteNumbers non_finite)
+    : sink_(out), out_(out.text()), style_(style), depth_(depth), non_finite_(non_finite) {}
 
 void JsonWriter::begin_object() {
   open('{');
@@ -79,7 +79,11 @@ void JsonWriter::begin_value() {
   }
 }
 
+// Every token but a member's value begins here or in `close`, which first end the sink's value
+// before it: a chunk ends between tokens, never inside a string, and passes the bound by at most
+// one member.
 void JsonWriter::begin_element() {
+  sink_.end_value();
   if (level_ == 0) return;
   if (has_elements_[static_cast<std::size_t>(level_)]) {
     out_ += ',';
@@ -98,6 +102,7 @@ void JsonWriter::open(char bracket) {
 }
 
 void JsonWriter::close(char bracket) {
+  sink_.end_value();
   if (style_ == JsonStyle::Pretty && has_elements_[static_cast<std::size_t>(level_)]) {
     new_line(level_ - 1);
   }

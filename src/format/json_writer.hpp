@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text_sink.hpp"
 #include "format/timestamp.hpp"
 
 namespace stockrill {
@@ -17,13 +18,14 @@ enum class JsonStyle { Compact, Pretty };
 // "Infinity" or "-Infinity".
 enum class NonFiniteNumbers { Null, Text };
 
-// Writes one JSON value into a caller's string, supplying the separators of the layout: nothing
+// Writes one JSON value into a caller's sink, supplying the separators of the layout: nothing
 // between tokens in the Compact style; in the Pretty style each element or member on its own line
-// indented two spaces per level, "key": value, and [] or {} for empty containers.
+// indented two spaces per level, "key": value, and [] or {} for empty containers. Each token
+// ends a value of the sink, which passes the text on in chunks.
 class JsonWriter {
  public:
   // In the Pretty style, `depth` is the indentation level of the line on which the value starts.
-  JsonWriter(std::string& out, JsonStyle style, int depth = 0,
+  JsonWriter(TextSink& out, JsonStyle style, int depth = 0,
              NonFiniteNumbers non_finite = NonFiniteNumbers::Null);
 
   void begin_object();
@@ -87,6 +89,7 @@ class JsonWriter {
   void close(char bracket);
   void new_line(int level);
 
+  TextSink& sink_;
   std::string& out_;
   JsonStyle style_;
   int depth_;

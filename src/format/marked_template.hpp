@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
+#include <functional>
 #include <string_view>
+
+#include "format/text_sink.hpp"
 
 namespace stockrill {
 
@@ -36,23 +38,18 @@ constexpr bool has_markers_in_order(std::string_view text, const TemplateMarkers
   return true;
 }
 
-// `text` with each marker replaced by the part in its place. The markers must pass
-// has_markers_in_order.
+// Writes `text` to `out` with each marker replaced by what the part in its place writes. The
+// markers must pass has_markers_in_order.
 template <std::size_t N>
-std::string fill_template(std::string_view text, const TemplateMarkers<N>& markers,
-                          const std::array<std::string_view, N>& parts) {
-  std::string out;
-  std::size_t size = text.size();
-  for (const std::string_view part : parts) size += part.size();
-  out.reserve(size);
+void fill_template(TextSink& out, std::string_view text, const TemplateMarkers<N>& markers,
+                   const std::array<std::function<void()>, N>& parts) {
   for (std::size_t i = 0; i < N; ++i) {
     const std::size_t at = text.find(markers[i]);
-    out += text.substr(0, at);
-    out += parts[i];
+    out.write(text.substr(0, at));
+    parts[i]();
     text.remove_prefix(at + markers[i].size());
   }
-  out += text;
-  return out;
+  out.write(text);
 }
 
 }  // namespace stockrill

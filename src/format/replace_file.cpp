@@ -9,6 +9,7 @@
 
 #include "format/path_text.hpp"
 #include "format/removal_on_signal.hpp"
+#include "format/text_sink.hpp"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -100,17 +101,19 @@ bool is_name_taken(ErrorCode error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
-std::expected<void, std::string> write_and_close(Descriptor handle, std::string_view contents) {
-  DWORD error = ERROR_SUCCESS;
-  while (!contents.empty() && error == ERROR_SUCCESS) {
-    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1U << 30));
+// The error of a failed write; ERROR_SUCCESS once the whole text is written.
+DWORD write_all(Descriptor handle, std::string_view text) {
+  while (!text.empty()) {
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1U << 30));
     DWORD written = 0;
-    if (WriteFile(handle, contents.data(), chunk, &written, nullptr) == 0) error = GetLastError();
-    contents.remove_prefix(written);
+    if (WriteFile(handle, text.data(), chunk, &written, nullptr) == 0) return GetLastError();
+    text.remove_prefix(written);
   }
-  if (CloseHandle(handle) == 0 && error == ERROR_SUCCESS) error = GetLastError();
-  if (error != ERROR_SUCCESS) return std::unexpected(system_message(error));
-  return {};
+  return ERROR_SUCCESS;
+}
+
+DWORD close_file(Descriptor handle) {
+  return CloseHandle(handle) == 0 ? GetLastError() : ERROR_SUCCESS;
 }
 
 // A page that another writer is renaming over at the same moment, or that a program holds open
@@ -185,17 +188,19 @@ bool is_name_taken(ErrorCode error) {
   return error == EEXIST;
 }
 
-std::expected<void, std::string> write_and_close(Descriptor descriptor, std::string_view contents) {
-  int error = 0;
-  while (!contents.empty() && error == 0) {
-    const ssize_t written = write(descriptor, contents.data(), contents.size());
+// The error of a failed write; 0 once the whole text is written.
+int write_all(Descriptor descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(descriptor, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) error = written < 0 ? errno : ENOSPC;
-    if (written > 0) contents.remove_prefix(static_cast<std::size_t>(written));
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    text.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (close(descriptor) != 0 && error == 0) error = errno;
-  if (error != 0) return std::unexpected(system_message(error));
-  return {};
+  return 0;
+}
+
+int close_file(Descriptor descriptor) {
+  return close(descriptor) != 0 ? errno : 0;
 }
 
 std::expected<void, std::string> rename_over(const path& from, const path& to) {
@@ -225,9 +230,49 @@ std::expected<std::optional<FoundFile>, std::string> check_target(const path& ta
   return found;
 }
 
+// The temporary file as the destination of the text written into it; closed when it goes.
+class TemporaryFile final : public TextDestination {
+ public:
+  explicit TemporaryFile(Descriptor descriptor) : descriptor_(descriptor) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() override {
+    if (open_) close_file(descriptor_);
+  }
+
+  void take(std::string_view text) override {
+    const ErrorCode error = write_all(descriptor_, text);
+    if (error != ErrorCode{}) throw WriteFailure(system_message(error));
+  }
+
+  std::expected<void, std::string> close() {
+    open_ = false;
+    const ErrorCode error = close_file(descriptor_);
+    if (error != ErrorCode{}) return std::unexpected(system_message(error));
+    return {};
+  }
+
+ private:
+  Descriptor descriptor_;
+  bool open_ = true;
+};
+
+// Writes what `write` writes into the new file of `descriptor` and closes it.
+std::expected<void, std::string> write_temporary(Descriptor descriptor, const TextWrite& write) {
+  TemporaryFile file(descriptor);
+  try {
+    TextSink sink(file);
+    write(sink);
+    sink.finish();
+  } catch (const WriteFailure& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+  return file.close();
+}
+
 }  // namespace
 
-std::expected<void, std::string> replace_file(const path& target, std::string_view contents,
+std::expected<void, std::string> replace_file(const path& target, const TextWrite& write,
                                               std::span<const path> inputs) {
   const auto existing = check_target(target, inputs);
   if (!existing) return std::unexpected(existing.error());
@@ -240,7 +285,14 @@ std::expected<void, std::string> replace_file(const path& target, std::string_vi
     if (!created) return std::unexpected(system_message(created.error()));
     // Only a file of ours is ever removed.
     const RemovalOnSignal removal(temporary);
-    std::expected<void, std::string> result = write_and_close(*created, contents);
+    std::expected<void, std::string> result;
+    try {
+      result = write_temporary(*created, write);
+    } catch (...) {
+      // The writer ran out of memory, say: no temporary file is left behind.
+      remove_file(temporary);
+      throw;
+    }
     if (result) result = rename_over(temporary, target);
     if (!result) remove_file(temporary);
     return result;

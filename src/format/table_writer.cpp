@@ -50,9 +50,12 @@ bool may_read_as_formula(std::string_view value) {
 
 }  // namespace
 
-TableWriter::TableWriter(std::string& out, TableFormat format) : out_(out), format_(format) {}
+TableWriter::TableWriter(TextSink& out, TableFormat format)
+    : sink_(out), out_(out.text()), format_(format) {}
 
+// Ends the sink's value before each field and row end: a chunk ends between fields.
 void TableWriter::begin_field() {
+  sink_.end_value();
   if (row_started_) out_ += format_ == TableFormat::Csv ? ',' : '\t';
   row_started_ = true;
 }
@@ -96,6 +99,7 @@ void TableWriter::empty() {
 }
 
 void TableWriter::end_row() {
+  sink_.end_value();
   out_ += format_ == TableFormat::Csv ? "\r\n" : "\n";
   row_started_ = false;
 }

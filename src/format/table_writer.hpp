@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/text_sink.hpp"
 #include "format/timestamp.hpp"
 
 namespace stockrill {
@@ -18,10 +19,11 @@ namespace stockrill {
 // spreadsheet shows it as text and never runs it as a formula; numbers are written as they are.
 enum class TableFormat { Csv, Tsv };
 
-// Writes rows of fields into a caller's string, supplying separators, quoting and escapes.
+// Writes rows of fields into a caller's sink, supplying separators, quoting and escapes; each
+// field ends a value of the sink.
 class TableWriter {
  public:
-  TableWriter(std::string& out, TableFormat format);
+  TableWriter(TextSink& out, TableFormat format);
 
   void text(std::string_view value);
   void integer(std::int64_t value);
@@ -52,6 +54,7 @@ class TableWriter {
  private:
   void begin_field();
 
+  TextSink& sink_;
   std::string& out_;
   TableFormat format_;
   bool row_started_ = false;

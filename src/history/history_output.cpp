@@ -62,8 +62,7 @@ void write_stockpile(JsonWriter& json, const SightedStockpile& sighted) {
 
 }  // namespace
 
-std::string write_readings(const std::vector<Reading>& readings, JsonStyle style) {
-  std::string out;
+void write_readings(TextSink& out, const std::vector<Reading>& readings, JsonStyle style) {
   JsonWriter json(out, style);
   json.begin_array();
   for (const Reading& reading : readings) {
@@ -77,11 +76,9 @@ std::string write_readings(const std::vector<Reading>& readings, JsonStyle style
     json.end_object();
   }
   json.end_array();
-  return out;
 }
 
-std::string write_readings_table(const std::vector<Reading>& readings, TableFormat format) {
-  std::string out;
+void write_readings_table(TextSink& out, const std::vector<Reading>& readings, TableFormat format) {
   TableWriter table(out, format);
   header(table, {"reading", "read_at", "key", "source", "name", "type", "faction", "hex", "x", "y",
                  "is_reserve", "code", "quantity", "crated"});
@@ -117,11 +114,9 @@ std::string write_readings_table(const std::vector<Reading>& readings, TableForm
       }
     }
   }
-  return out;
 }
 
-std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle style) {
-  std::string out;
+void write_rates(TextSink& out, const RateReport& report, RateGrouping by, JsonStyle style) {
   JsonWriter json(out, style);
   json.begin_object();
   json.key("from");
@@ -155,11 +150,10 @@ std::string write_rates(const RateReport& report, RateGrouping by, JsonStyle sty
   }
   json.end_array();
   json.end_object();
-  return out;
 }
 
-std::string write_rates_table(const RateReport& report, RateGrouping by, TableFormat format) {
-  std::string out;
+void write_rates_table(TextSink& out, const RateReport& report, RateGrouping by,
+                       TableFormat format) {
   TableWriter table(out, format);
   const std::optional<std::string_view> name = group_name(by);
   if (name) table.text(*name);
@@ -178,7 +172,6 @@ std::string write_rates_table(const RateReport& report, RateGrouping by, TableFo
     table.value(rate.days_left);
     table.end_row();
   }
-  return out;
 }
 
 }  // namespace stockrill

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "format/json_writer.hpp"
+#include "format/text_sink.hpp"
 #include "history/history.hpp"
 
 namespace stockrill {
@@ -45,7 +46,8 @@ std::int64_t contents_digest(const Stockpile& stockpile) {
 // The item lines as the history stores them: [[code, quantity, crated as 0 or 1], ...].
 void write_items(const std::vector<StockpileItem>& items, std::string& out) {
   out.clear();
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   json.begin_array();
   for (const StockpileItem& item : items) {
     json.begin_array();

@@ -22,6 +22,7 @@
 #include "cli/run_cli.hpp"
 #include "format/json_writer.hpp"
 #include "format/path_text.hpp"
+#include "format/text_sink.hpp"
 #include "format/timestamp.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/filters.hpp"
@@ -504,7 +505,8 @@ PyObject* needs(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* info(PyObject*, PyObject*) {
   return guarded([]() -> PyObject* {
     std::string text;
-    JsonWriter json(text, JsonStyle::Compact);
+    TextSink sink(text);
+    JsonWriter json(sink, JsonStyle::Compact);
     json.begin_object();
     json.key("implementation");
     json.string(implementation);

@@ -1,5 +1,7 @@
 #include "report/report_page.hpp"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "format/json_text.hpp"
@@ -7,6 +9,7 @@
 #include "format/marked_template.hpp"
 #include "format/path_text.hpp"
 #include "format/replace_file.hpp"
+#include "format/text_sink.hpp"
 #include "report/report_assets.hpp"
 #include "stockpiles/needs_json.hpp"
 #include "stockpiles/stockpile_json.hpp"
@@ -14,20 +17,34 @@
 namespace stockrill {
 namespace {
 
-// The JSON document as the text of a <script> element, which ends at the first "</script" and
-// treats "<!--" specially. Outside strings JSON has no '<', and inside them "\u003c" is the same
-// character, so the data stays the same document.
-std::string script_safe(std::string_view json) {
-  std::string text;
-  text.reserve(json.size());
-  for (const char c : json) {
-    if (c == '<') {
+// Passes the text of a JSON document on as the text of a <script> element, which ends at the
+// first "</script" and treats "<!--" specially. Outside strings JSON has no '<', and inside them
+// "\u003c" is the same character, so the data stays the same document.
+class ScriptSafeText final : public TextDestination {
+ public:
+  explicit ScriptSafeText(TextSink& out) : out_(out) {}
+
+  void take(std::string_view json) override {
+    std::string& text = out_.text();
+    for (std::size_t at = json.find('<'); at != std::string_view::npos; at = json.find('<')) {
+      text += json.substr(0, at);
       text += "\\u003c";
-    } else {
-      text += c;
+      json.remove_prefix(at + 1);
     }
+    text += json;
+    out_.end_value();
   }
-  return text;
+
+ private:
+  TextSink& out_;
+};
+
+// Writes what `write` writes to `out` as the text of a <script> element.
+void write_script_safe(TextSink& out, const TextWrite& write) {
+  ScriptSafeText safe(out);
+  TextSink json(safe);
+  write(json);
+  json.finish();
 }
 
 // The template's markers, in the order of their places in it.
@@ -51,11 +68,15 @@ std::string page_settings(const ReportPageOptions& options) {
 // positions in the page's stockpiles of the places the document lists}, through which the page
 // links a target to where its item lies, and with a history "held_over_window": per target,
 // [time, held] after each reading of the window.
-std::string page_needs(const ReportPageOptions& options, const Catalog* catalog) {
-  if (!options.needs) return "null";
-  std::string json = "{\"needs\":" + write_needs(*options.needs, JsonStyle::Compact, catalog);
-  json += ",\"stockpiles\":";
-  JsonWriter places(json, JsonStyle::Compact);
+void write_page_needs(TextSink& out, const ReportPageOptions& options, const Catalog* catalog) {
+  if (!options.needs) {
+    out.write("null");
+    return;
+  }
+  out.write("{\"needs\":");
+  write_needs(out, *options.needs, JsonStyle::Compact, catalog);
+  out.write(",\"stockpiles\":");
+  JsonWriter places(out, JsonStyle::Compact);
   places.begin_array();
   for (const Need& need : options.needs->needs) {
     places.begin_array();
@@ -64,8 +85,8 @@ std::string page_needs(const ReportPageOptions& options, const Catalog* catalog)
   }
   places.end_array();
   if (options.needs->use_window) {
-    json += ",\"held_over_window\":";
-    JsonWriter series(json, JsonStyle::Compact);
+    out.write(",\"held_over_window\":");
+    JsonWriter series(out, JsonStyle::Compact);
     series.begin_array();
     for (const Need& need : options.needs->needs) {
       series.begin_array();
@@ -79,24 +100,38 @@ std::string page_needs(const ReportPageOptions& options, const Catalog* catalog)
     }
     series.end_array();
   }
-  json += '}';
-  return json;
+  out.write("}");
 }
 
 }  // namespace
 
-std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
-                              std::optional<int> reload_seconds, const ReportPageOptions& options) {
+void write_report_page(TextSink& out, const std::vector<Stockpile>& stockpiles,
+                       const Catalog* catalog, std::optional<int> reload_seconds,
+                       const ReportPageOptions& options) {
   std::string reload;
   if (reload_seconds) {
     reload = "<meta name=\"stockrill-reload\" content=\"" + std::to_string(*reload_seconds) + "\">";
   }
-  const std::string data = script_safe(write_stockpiles(stockpiles, JsonStyle::Compact, catalog));
-  const std::string settings = page_settings(options);
-  const std::string needs = script_safe(page_needs(options, catalog));
-  return fill_template(
-      report_template, kMarkers,
-      {reload, report_style, settings, needs, report_regions, data, report_script});
+  fill_template(out, report_template, kMarkers,
+                {[&] { out.write(reload); }, [&] { out.write(report_style); },
+                 [&] { out.write(page_settings(options)); },
+                 [&] {
+                   write_script_safe(
+                       out, [&](TextSink& json) { write_page_needs(json, options, catalog); });
+                 },
+                 [&] { out.write(report_regions); },
+                 [&] {
+                   write_script_safe(out, [&](TextSink& json) {
+                     write_stockpiles(json, stockpiles, JsonStyle::Compact, catalog);
+                   });
+                 },
+                 [&] { out.write(report_script); }});
+}
+
+std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
+                              std::optional<int> reload_seconds, const ReportPageOptions& options) {
+  return whole_text(
+      [&](TextSink& out) { write_report_page(out, stockpiles, catalog, reload_seconds, options); });
 }
 
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
@@ -105,8 +140,10 @@ std::expected<void, std::string> save_report_page(const std::filesystem::path& p
                                                   const Catalog* catalog,
                                                   std::optional<int> reload_seconds,
                                                   const ReportPageOptions& options) {
-  const std::expected<void, std::string> written =
-      replace_file(path, write_report_page(stockpiles, catalog, reload_seconds, options), inputs);
+  const std::expected<void, std::string> written = replace_file(
+      path,
+      [&](TextSink& out) { write_report_page(out, stockpiles, catalog, reload_seconds, options); },
+      inputs);
   if (!written) {
     return std::unexpected("Cannot write " + path_display_text(path) + ": " + written.error());
   }

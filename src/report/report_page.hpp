@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/text_sink.hpp"
 #include "format/timestamp.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/needs.hpp"
@@ -31,13 +32,17 @@ struct ReportPageOptions {
 // compact JSON document of `parse`, with the catalogue's members when `catalog` is given, beside
 // the options. With `reload_seconds` the page reloads itself that often in a browser, for a file
 // that is being rewritten.
+void write_report_page(TextSink& out, const std::vector<Stockpile>& stockpiles,
+                       const Catalog* catalog, std::optional<int> reload_seconds,
+                       const ReportPageOptions& options = {});
+// The same as one string.
 std::string write_report_page(const std::vector<Stockpile>& stockpiles, const Catalog* catalog,
                               std::optional<int> reload_seconds,
                               const ReportPageOptions& options = {});
 
-// Replaces the file at `path` with that page whole (see replace_file), or says why it could not:
-// "Cannot write PATH: REASON". `inputs` are the files the page is made from (the save, the
-// catalogue), which the page never replaces.
+// Replaces the file at `path` with that page, written as it is produced (see replace_file), or says
+// why it could not: "Cannot write PATH: REASON". `inputs` are the files the page is made from (the
+// save, the catalogue), which the page never replaces.
 std::expected<void, std::string> save_report_page(const std::filesystem::path& path,
                                                   std::span<const std::filesystem::path> inputs,
                                                   const std::vector<Stockpile>& stockpiles,

@@ -89,8 +89,7 @@ void write_need(JsonWriter& json, const Need& need, const Catalog* catalog) {
 
 }  // namespace
 
-std::string write_needs(const Needs& needs, JsonStyle style, const Catalog* catalog) {
-  std::string out;
+void write_needs(TextSink& out, const Needs& needs, JsonStyle style, const Catalog* catalog) {
   JsonWriter json(out, style);
   json.begin_object();
   json.member("format", needs_format);
@@ -103,7 +102,10 @@ std::string write_needs(const Needs& needs, JsonStyle style, const Catalog* cata
   for (const Need& need : needs.needs) write_need(json, need, catalog);
   json.end_array();
   json.end_object();
-  return out;
+}
+
+std::string write_needs(const Needs& needs, JsonStyle style, const Catalog* catalog) {
+  return whole_text([&](TextSink& out) { write_needs(out, needs, style, catalog); });
 }
 
 }  // namespace stockrill

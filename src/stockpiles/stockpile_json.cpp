@@ -1,6 +1,7 @@
 #include "stockpiles/stockpile_json.hpp"
 
 #include <cstddef>
+#include <string>
 
 namespace stockrill {
 namespace {
@@ -66,20 +67,17 @@ void write_stockpile_object(JsonWriter& json, const Stockpile& stockpile, const 
 
 }  // namespace
 
-std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
-                             const Catalog* catalog) {
-  // Room for the whole document up front (a little more than a typical one needs), so that
-  // it is not copied as it grows.
-  std::size_t items = 0;
-  for (const Stockpile& stockpile : stockpiles) items += stockpile.items.size();
-  const std::size_t scale = style == JsonStyle::Pretty ? 2 : 1;
-  std::string out;
-  out.reserve(scale * (256 * stockpiles.size() + 64 * items) + 16);
+void write_stockpiles(TextSink& out, const std::vector<Stockpile>& stockpiles, JsonStyle style,
+                      const Catalog* catalog) {
   JsonWriter json(out, style);
   json.begin_array();
   for (const Stockpile& stockpile : stockpiles) write_stockpile_object(json, stockpile, catalog);
   json.end_array();
-  return out;
+}
+
+std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
+                             const Catalog* catalog) {
+  return whole_text([&](TextSink& out) { write_stockpiles(out, stockpiles, style, catalog); });
 }
 
 void write_catalog_members(JsonWriter& json, const CatalogEntry* entry,
@@ -96,7 +94,8 @@ void write_catalog_members(JsonWriter& json, const CatalogEntry* entry,
 }
 
 void write_stockpile(const Stockpile& stockpile, JsonStyle style, int depth, std::string& out) {
-  JsonWriter json(out, style, depth);
+  TextSink sink(out);
+  JsonWriter json(sink, style, depth);
   write_stockpile_object(json, stockpile, nullptr);
 }
 

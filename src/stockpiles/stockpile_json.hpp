@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format/json_writer.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/stockpile.hpp"
 
@@ -15,6 +16,9 @@ namespace stockrill {
 // each item object of a listed code goes on with "name", "category" when the catalogue gives one,
 // and for a crated item "units" when it gives the crate size. A record with a source ends with
 // "source", the path of its save.
+void write_stockpiles(TextSink& out, const std::vector<Stockpile>& stockpiles, JsonStyle style,
+                      const Catalog* catalog);
+// The same as one string.
 std::string write_stockpiles(const std::vector<Stockpile>& stockpiles, JsonStyle style,
                              const Catalog* catalog = nullptr);
 

@@ -124,9 +124,8 @@ void place_fields(TableWriter& table, const NeedPlace& place, bool units) {
 
 }  // namespace
 
-std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
-                                  const Catalog* catalog) {
-  std::string out;
+void write_stockpile_table(TextSink& out, const std::vector<Stockpile>& stockpiles,
+                           TableFormat format, const Catalog* catalog) {
   TableWriter table(out, format);
   header(table, {"name", "type", "faction", "hex", "x", "y", "is_reserve", "timestamp", "code",
                  "quantity", "crated"});
@@ -159,11 +158,10 @@ std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, Tabl
       end_row(stockpile);
     }
   }
-  return out;
 }
 
-std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog) {
-  std::string out;
+void write_totals_table(TextSink& out, const Totals& totals, TableFormat format,
+                        const Catalog* catalog) {
   TableWriter table(out, format);
   if (totals.by) header(table, {totals_grouping_name(*totals.by)});
   header(table, {"code", "loose", "crated", "stockpiles"});
@@ -189,11 +187,10 @@ std::string write_totals_table(const Totals& totals, TableFormat format, const C
       table.end_row();
     }
   }
-  return out;
 }
 
-std::string write_needs_table(const Needs& needs, TableFormat format, const Catalog* catalog) {
-  std::string out;
+void write_needs_table(TextSink& out, const Needs& needs, TableFormat format,
+                       const Catalog* catalog) {
   TableWriter table(out, format);
   header(table, {"code"});
   if (catalog != nullptr) header(table, {"name", "category"});
@@ -224,7 +221,20 @@ std::string write_needs_table(const Needs& needs, TableFormat format, const Cata
       table.end_row();
     }
   }
-  return out;
+}
+
+std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
+                                  const Catalog* catalog) {
+  return whole_text(
+      [&](TextSink& out) { write_stockpile_table(out, stockpiles, format, catalog); });
+}
+
+std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog) {
+  return whole_text([&](TextSink& out) { write_totals_table(out, totals, format, catalog); });
+}
+
+std::string write_needs_table(const Needs& needs, TableFormat format, const Catalog* catalog) {
+  return whole_text([&](TextSink& out) { write_needs_table(out, needs, format, catalog); });
 }
 
 }  // namespace stockrill

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "format/table_writer.hpp"
+#include "format/text_sink.hpp"
 #include "stockpiles/catalog.hpp"
 #include "stockpiles/needs.hpp"
 #include "stockpiles/stockpile.hpp"
@@ -18,13 +19,14 @@ namespace stockrill {
 // a catalogue item_name, category, units (for crated items: quantity times the crate size), and
 // source when the records carry their saves (merged from several). A stockpile without items has
 // one row with empty item columns, so that it shows in the sheet.
-std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
-                                  const Catalog* catalog);
+void write_stockpile_table(TextSink& out, const std::vector<Stockpile>& stockpiles,
+                           TableFormat format, const Catalog* catalog);
 
 // Columns code, loose, crated, stockpiles, and with a catalogue name, category, units (all units,
 // crates opened). Grouped totals start each row with the group's hex or stockpile; a group without
 // items has one row with empty item columns.
-std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog);
+void write_totals_table(TextSink& out, const Totals& totals, TableFormat format,
+                        const Catalog* catalog);
 
 // One row per target and stockpile holding its item, a target held nowhere in one row with empty
 // stockpile columns. Columns code, with a catalogue name and category, unit, min, max,
@@ -33,6 +35,13 @@ std::string write_totals_table(const Totals& totals, TableFormat format, const C
 // stockpile_hex, is_reserve, timestamp, stockpile_stale, stockpile_held, stockpile_loose,
 // stockpile_crated, with a catalogue stockpile_units; and source when the records carry their
 // saves. The figures are those of the needs document.
+void write_needs_table(TextSink& out, const Needs& needs, TableFormat format,
+                       const Catalog* catalog);
+
+// Each table as one string.
+std::string write_stockpile_table(const std::vector<Stockpile>& stockpiles, TableFormat format,
+                                  const Catalog* catalog);
+std::string write_totals_table(const Totals& totals, TableFormat format, const Catalog* catalog);
 std::string write_needs_table(const Needs& needs, TableFormat format, const Catalog* catalog);
 
 }  // namespace stockrill

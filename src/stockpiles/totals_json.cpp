@@ -18,8 +18,7 @@ void write_item(JsonWriter& json, const ItemTotal& total, const Catalog* catalog
 
 }  // namespace
 
-std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* catalog) {
-  std::string out;
+void write_totals(TextSink& out, const Totals& totals, JsonStyle style, const Catalog* catalog) {
   JsonWriter json(out, style);
   json.begin_array();
   if (!totals.by) {
@@ -27,7 +26,7 @@ std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* c
       for (const ItemTotal& total : group.items) write_item(json, total, catalog);
     }
     json.end_array();
-    return out;
+    return;
   }
   for (const TotalsGroup& group : totals.groups) {
     json.begin_object();
@@ -39,7 +38,10 @@ std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* c
     json.end_object();
   }
   json.end_array();
-  return out;
+}
+
+std::string write_totals(const Totals& totals, JsonStyle style, const Catalog* catalog) {
+  return whole_text([&](TextSink& out) { write_totals(out, totals, style, catalog); });
 }
 
 }  // namespace stockrill

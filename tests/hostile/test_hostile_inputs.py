@@ -4,16 +4,20 @@ standard input.
 Every run is limited in time and address space, must end by itself with status 0 or 1, and a
 save must cost at most MEMORY_FACTOR times its size above the baseline of a small one."""
 
+import json
 import os
 import re
+import resource
 import signal
+import subprocess
 from pathlib import Path
 from typing import Callable
 
 import pytest
 
+import foxhole_save
 import hostile_saves
-from limited_run import Run, run_limited
+from limited_run import Run, run_limited, run_sampled
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 SAMPLE = REPOSITORY / "examples" / "sample.sav"
@@ -114,13 +118,105 @@ def test_records_of_one_map_item_share_what_it_holds(stockrill_exe, tmp_path, ba
     assert run.peak_kib <= limit_kib, str(run)
 
 
-def test_enormous_document_runs_out_of_memory_in_order(stockrill_exe, tmp_path):
+def test_enormous_document_is_written_out_within_a_small_limit(stockrill_exe, tmp_path):
     # Twenty thousand records that each name a hex of 100,000 letters: half a megabyte makes a
-    # document of 2 GB, which a limit of a few hundred megabytes cannot hold.
+    # document of 2 GB, which a limit of a few hundred megabytes could not hold whole. It goes out
+    # as it is produced instead.
     save = tmp_path / "enormous-document.sav"
     save.write_bytes(hostile_saves.shared_records(100_000, 20_000))
     run = parse(stockrill_exe, save, SMALL_ADDRESS_SPACE)
-    assert (run.status, run.stderr) == (1, "Error: out of memory\n"), str(run)
+    assert (run.status, run.stderr) == (0, ""), str(run)
+
+
+# Resident memory of a command writing a document to /dev/null, at any moment of its run: a
+# constant, and this many times its input.
+OUTPUT_BASE_KIB = 64 << 10
+
+
+def assert_output_memory_bounded(command, inputs, seconds=3):
+    """Runs `command` without a memory limit for a few seconds, or until it ends by itself, and
+    checks that its resident memory stays within OUTPUT_BASE_KIB and MEMORY_FACTOR times the
+    size of its `inputs` all along."""
+    bound_kib = OUTPUT_BASE_KIB + MEMORY_FACTOR * sum(p.stat().st_size for p in inputs) // 1024
+    run = run_sampled(command, seconds, bound_kib)
+    assert run.status in (None, 0) and run.stderr == "", str(run)
+    assert 0 < run.peak_kib <= bound_kib, "%s; bound %.1f MiB" % (run, bound_kib / 1024)
+    return run
+
+
+@pytest.fixture(scope="module")
+def hundred_gigabytes(tmp_path_factory) -> Path:
+    """A hundred thousand reserves of a map item whose hex has a million letters: a save of 4 MB
+    whose document is 100 GB."""
+    save = tmp_path_factory.mktemp("enormous") / "hundred-gigabytes.sav"
+    save.write_bytes(hostile_saves.shared_records(1_000_000, 100_000))
+    return save
+
+
+def test_a_document_of_a_hundred_gigabytes_goes_out_within_bounded_memory(stockrill_exe,
+                                                                          hundred_gigabytes):
+    # Held whole, it passed 2 GB within seconds.
+    command = [str(stockrill_exe), "parse", "-c", str(hundred_gigabytes)]
+    run = assert_output_memory_bounded(command, [hundred_gigabytes])
+    assert run.status is None, "the document cannot have been written whole: %s" % run
+
+
+@pytest.mark.parametrize("form", [[], ["--format", "csv"]], ids=["json", "csv"])
+def test_a_closed_pipe_ends_a_document_of_a_hundred_gigabytes_at_once(stockrill_exe,
+                                                                      hundred_gigabytes, form):
+    # Within a limit, so that a build that held the document whole would end, not take all memory.
+    def limit_address_space():
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, resource.RLIM_INFINITY))
+
+    process = subprocess.Popen([str(stockrill_exe), "parse", "-c", *form, str(hundred_gigabytes)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=limit_address_space)
+    assert process.stdout.read(10)
+    process.stdout.close()
+    try:
+        _, stderr = process.communicate(timeout=SECONDS)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        pytest.fail("the document went on after its reader had gone")
+    assert (process.returncode, stderr) == (1, b"")
+
+
+def catalogued_save(tmp_path, name_length, items):
+    """A catalogue whose one item has a name of `name_length` letters, and a save whose public
+    stockpile lists that item `items` times: each item written names it in full."""
+    catalog = tmp_path / "catalog.json"
+    catalog.write_text(json.dumps([{"CodeName": "Long", "DisplayName": "N" * name_length}]))
+    item = foxhole_save.MapItem("StorageFacility", "Hex", (0.5, 0.5), 637_000_000_000_000_000,
+                                foxhole_save.Stockpile(items=[("Long", 1)] * items))
+    save = tmp_path / "catalogued.sav"
+    save.write_bytes(foxhole_save.build([item], []).to_bytes())
+    return catalog, save
+
+
+def test_a_catalogue_name_written_in_every_item_goes_out_within_bounded_memory(stockrill_exe,
+                                                                               tmp_path):
+    catalog, save = catalogued_save(tmp_path, 1_000_000, 50_000)
+    command = [str(stockrill_exe), "parse", "-c", "--catalog", str(catalog), str(save)]
+    run = assert_output_memory_bounded(command, [catalog, save])
+    assert run.status is None, "the document cannot have been written whole: %s" % run
+
+
+def test_a_report_page_of_a_long_catalogue_name_goes_to_its_file_within_bounded_memory(
+        stockrill_exe, tmp_path):
+    # A page of 300 MB, written whole: its file ends up complete and no temporary file stays.
+    catalog, save = catalogued_save(tmp_path, 1_000_000, 300)
+    page = tmp_path / "pages" / "report.html"
+    page.parent.mkdir()
+    command = [str(stockrill_exe), "report", "--catalog", str(catalog), "-o", str(page),
+               str(save)]
+    run = assert_output_memory_bounded(command, [catalog, save], seconds=30)
+    assert run.status == 0, str(run)
+    assert [p.name for p in page.parent.iterdir()] == ["report.html"]
+    with open(page, "rb") as written:
+        written.seek(-len(b"</html>\n"), os.SEEK_END)
+        assert written.read().strip() == b"</html>"
+    assert page.stat().st_size > 300 * 1_000_000
 
 
 def test_endless_standard_input_ends_in_order(stockrill_exe):

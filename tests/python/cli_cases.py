@@ -2,6 +2,8 @@
 command-line error and of a help text."""
 
 import os
+import resource
+import signal
 import subprocess
 from pathlib import Path
 
@@ -11,6 +13,13 @@ SAMPLE = Path(__file__).resolve().parents[2] / "examples" / "sample.sav"
 SAMPLE_BYTES = SAMPLE.read_bytes()
 # With STOCKRILL_WINDOWS_EXE set, the commands run the Windows build under Wine (conftest.py).
 UNDER_WINE = bool(os.environ.get("STOCKRILL_WINDOWS_EXE"))
+
+
+def full_disk():
+    """For `preexec_fn`: writes past 64 KiB fail as on a full disk (EFBIG; the signal would end
+    the process)."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
 
 def run(command, *args, stdin=b"", cwd=None, **popen):

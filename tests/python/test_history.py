@@ -5,7 +5,6 @@ the file when the recorder is killed, shares it, or cannot write."""
 import json
 import os
 import random
-import resource
 import signal
 import sqlite3
 import subprocess
@@ -17,7 +16,7 @@ from datetime import datetime, timedelta, timezone
 import pytest
 
 import foxhole_save as fs
-from cli_cases import SAMPLE, UNDER_WINE, assert_command_line_error, run
+from cli_cases import SAMPLE, UNDER_WINE, assert_command_line_error, full_disk, run
 from test_watch import Watch
 
 T0 = datetime(2026, 12, 1, tzinfo=timezone.utc)
@@ -216,12 +215,6 @@ def test_damaged_items_are_an_error(history, stockrill_command, items, problem):
         assert (result.returncode, result.stdout) == (1, b"")
         assert result.stderr.decode() == "Error: history %s: the items of contents 2 are damaged: %s\n" % (
             history, problem)
-
-
-def full_disk():
-    # Writes past 64 KiB fail as on a full disk (EFBIG; the signal would end the process).
-    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
 
 
 @pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")

@@ -9,7 +9,8 @@ import re
 import pytest
 
 import foxhole_save as fs
-from cli_cases import SAMPLE, SAMPLE_BYTES, assert_command_line_error, run
+from cli_cases import (SAMPLE, SAMPLE_BYTES, UNDER_WINE, assert_command_line_error, full_disk,
+                       run)
 
 CATALOG = SAMPLE.parent / "catalog.json"
 DATA = re.compile(rb'<script type="application/json" id="stockpile-data">(.*?)</script>', re.S)
@@ -108,6 +109,20 @@ def test_a_page_that_cannot_be_written_is_an_error(stockrill_command, tmp_path):
     assert result.returncode == 1
     assert result.stderr.startswith(b"Error: Cannot write ")
     assert list(tmp_path.iterdir()) == []
+
+
+@pytest.mark.skipif(UNDER_WINE, reason="file-size limits and signals are POSIX")
+def test_a_full_disk_keeps_the_old_page_and_leaves_no_temporary_file(stockrill_command, tmp_path):
+    # The page is written in chunks as it is produced; the first that does not fit ends it.
+    page = tmp_path / "page.html"
+    page.write_bytes(b"old page")
+    save = tmp_path / "big.sav"
+    save.write_bytes(fs.generate(1, map_items=300).to_bytes())
+    result = run(stockrill_command, "report", "-o", str(page), str(save), preexec_fn=full_disk)
+    assert (result.returncode, result.stdout) == (1, b"")
+    assert result.stderr.decode() == "Error: Cannot write %s: File too large\n" % page
+    assert page.read_bytes() == b"old page"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["big.sav", "page.html"]
 
 
 @pytest.mark.parametrize("args, report", [

@@ -27,6 +27,7 @@
 #include "cli/watch/watch_timing.hpp"
 #include "cli/watch/watched_saves.hpp"
 #include "format/path_text.hpp"
+#include "format/text_sink.hpp"
 #include "format/timestamp.hpp"
 #include "history/history.hpp"
 #include "history/record_picture.hpp"
@@ -49,14 +50,15 @@ struct RunState {
   std::atomic<bool> finished{false};
 };
 
-// The whole line goes out at once, so a reader never sees part of it. A failed write ends the
-// watch, as it ends `parse`: quietly once the reader of the output has gone.
+// The line goes out in chunks as it is produced; a reader of lines waits for its end. A failed
+// write ends the watch, as it ends `parse`: quietly once the reader of the output has gone.
 std::expected<void, CliError> print_stockpiles(RunState& state,
                                                const std::vector<Stockpile>& stockpiles) {
-  std::string line = write_stockpiles(stockpiles, JsonStyle::Compact);
-  line.push_back('\n');
   state.writing_output.store(true);
-  std::expected<void, CliError> written = write_standard_output(line);
+  std::expected<void, CliError> written = write_standard_output([&](TextSink& out) {
+    write_stockpiles(out, stockpiles, JsonStyle::Compact, nullptr);
+    out.write("\n");
+  });
   state.writing_output.store(false);
   return written;
 }

@@ -15,7 +15,8 @@ namespace {
 
 TEST(JsonWriter, SmallCompactObject) {
   std::string out;
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   json.begin_object();
   json.key("implementation");
   json.string("native");
@@ -28,7 +29,8 @@ TEST(JsonWriter, SmallCompactObject) {
 // A member's value is written by its C++ type; a literal is text, not a pointer turned bool.
 TEST(JsonWriter, MemberWritesEachTypeAsItsJsonValue) {
   std::string out;
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   json.begin_object();
   json.member("literal", "text");
   json.member("view", std::string_view("v"));
@@ -53,8 +55,10 @@ TEST(JsonWriter, NonFiniteNumbersAreNullOrText) {
                            -std::numeric_limits<double>::infinity(), 1.5};
   std::string nulls;
   std::string texts;
-  JsonWriter as_null(nulls, JsonStyle::Compact);
-  JsonWriter as_text(texts, JsonStyle::Compact, 0, NonFiniteNumbers::Text);
+  TextSink nulls_sink(nulls);
+  JsonWriter as_null(nulls_sink, JsonStyle::Compact);
+  TextSink texts_sink(texts);
+  JsonWriter as_text(texts_sink, JsonStyle::Compact, 0, NonFiniteNumbers::Text);
   as_null.begin_array();
   as_text.begin_array();
   for (double value : values) {
@@ -99,7 +103,8 @@ void write_sample(JsonWriter& json) {
 
 TEST(JsonWriter, CompactLayout) {
   std::string out;
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   write_sample(json);
   EXPECT_EQ(out, R"({"a":[],"b":{},"c":[1,{"d":null,"e":[true,false]},"s"],"f":-0.5,)"
                  R"("t":"1970-01-01T00:00:01Z"})");
@@ -107,7 +112,8 @@ TEST(JsonWriter, CompactLayout) {
 
 TEST(JsonWriter, PrettyLayout) {
   std::string out;
-  JsonWriter json(out, JsonStyle::Pretty);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Pretty);
   write_sample(json);
   EXPECT_EQ(out, R"({
   "a": [],
@@ -130,7 +136,8 @@ TEST(JsonWriter, PrettyLayout) {
 
 TEST(JsonWriter, PrettyDepthIndentsMembersBelowTheOpeningLine) {
   std::string out = "    ";
-  JsonWriter json(out, JsonStyle::Pretty, 2);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Pretty, 2);
   json.begin_object();
   json.key("k");
   json.begin_array();
@@ -143,7 +150,8 @@ TEST(JsonWriter, PrettyDepthIndentsMembersBelowTheOpeningLine) {
 TEST(JsonWriter, EmptyTopLevelContainersStayOnOneLine) {
   for (const JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
     std::string out;
-    JsonWriter json(out, style);
+    TextSink sink(out);
+    JsonWriter json(sink, style);
     json.begin_array();
     json.end_array();
     EXPECT_EQ(out, "[]");
@@ -152,7 +160,8 @@ TEST(JsonWriter, EmptyTopLevelContainersStayOnOneLine) {
 
 TEST(JsonWriter, UnsignedIntegersUpToTheLargest) {
   std::string out;
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   json.begin_array();
   json.unsigned_integer(0);
   json.unsigned_integer(UINT64_MAX);
@@ -164,7 +173,8 @@ TEST(JsonWriter, UnsignedIntegersUpToTheLargest) {
 TEST(JsonWriter, DeepNestingKeepsTheSeparatorsOfEachLevel) {
   constexpr int kDepth = 300;
   std::string out;
-  JsonWriter json(out, JsonStyle::Compact);
+  TextSink sink(out);
+  JsonWriter json(sink, JsonStyle::Compact);
   for (int i = 0; i < kDepth; ++i) {
     json.begin_array();
     json.integer(i);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+
+#include "format/text_sink.hpp"
 
 namespace stockrill {
 namespace {
@@ -27,9 +30,15 @@ TEST(MarkedTemplate, EachMarkerMustOccurOnceInOrder) {
   }
 }
 
+std::string filled(std::string_view text, std::string_view a, std::string_view b) {
+  return whole_text([&](TextSink& out) {
+    fill_template(out, text, kMarkers, {[&] { out.write(a); }, [&] { out.write(b); }});
+  });
+}
+
 TEST(MarkedTemplate, PartsTakeTheirMarkersPlaces) {
-  EXPECT_EQ(fill_template("x<!--@a-->y<!--@b-->z", kMarkers, {"1", "<!--@b-->"}), "x1y<!--@b-->z");
-  EXPECT_EQ(fill_template("<!--@a--><!--@b-->", kMarkers, {"", ""}), "");
+  EXPECT_EQ(filled("x<!--@a-->y<!--@b-->z", "1", "<!--@b-->"), "x1y<!--@b-->z");
+  EXPECT_EQ(filled("<!--@a--><!--@b-->", "", ""), "");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ const FieldCase field_cases[] = {
 
 std::string row(TableFormat format, std::string_view text) {
   std::string out;
-  TableWriter table(out, format);
+  TextSink sink(out);
+  TableWriter table(sink, format);
   table.text(text);
   table.end_row();
   return out;
@@ -58,7 +59,8 @@ TEST(TableWriter, QuotesCsvAndEscapesTsvFields) {
 TEST(TableWriter, WritesValuesAsTheJsonOutputDoes) {
   for (const TableFormat format : {TableFormat::Csv, TableFormat::Tsv}) {
     std::string out;
-    TableWriter table(out, format);
+    TextSink sink(out);
+    TableWriter table(sink, format);
     table.integer(-12);
     table.number(0.25);
     table.number(1.0);
