@@ -26,7 +26,12 @@ std::once_flag handlers_installed;
 
 #ifdef _WIN32
 
+// Windows runs the console's handler on a thread of its own, which waits while the events are
+// held.
+std::mutex events_held;
+
 BOOL WINAPI on_console_event(DWORD) {
+  const std::lock_guard lock(events_held);
   if (pending.load()) DeleteFileW(pending_name.data());
   return FALSE;  // the next handler, or the default one that ends the process
 }
@@ -34,6 +39,14 @@ BOOL WINAPI on_console_event(DWORD) {
 void install_handlers() {
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
+
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() : lock_(events_held) {}
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
 
 #else
 
@@ -59,12 +72,33 @@ void install_handlers() {
   }
 }
 
+// Blocks the ending signals on this thread, the one that makes and arms the file, for as long as
+// it lives; a blocked signal stays pending and is taken when the block ends.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal_number : ending_signals) sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 #endif
 
 }  // namespace
 
-RemovalOnSignal::RemovalOnSignal(const std::filesystem::path& file) {
+RemovalOnSignal::RemovalOnSignal(const std::filesystem::path& file,
+                                 const std::function<bool()>& create) {
   std::call_once(handlers_installed, install_handlers);
+  const EndingSignalsHeld held;
+  if (!create()) return;
   const std::filesystem::path::string_type& name = file.native();
   if (name.size() >= pending_name.size()) return;
   pending.store(false);

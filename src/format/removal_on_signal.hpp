@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace stockrill {
 
@@ -11,7 +12,11 @@ namespace stockrill {
 // time in a process.
 class RemovalOnSignal {
  public:
-  explicit RemovalOnSignal(const std::filesystem::path& file);
+  // Runs `create`, which makes the file and says whether it did, and arms the removal for a file
+  // made. The ending signals (on Windows, the console's events) are held back until then, so that
+  // none can fall between the file's creation and its arming, when the file would outlive the
+  // process; one that came meanwhile is taken once the removal is armed.
+  RemovalOnSignal(const std::filesystem::path& file, const std::function<bool()>& create);
   ~RemovalOnSignal();
   RemovalOnSignal(const RemovalOnSignal&) = delete;
   RemovalOnSignal& operator=(const RemovalOnSignal&) = delete;

@@ -280,11 +280,14 @@ std::expected<void, std::string> replace_file(const path& target, const TextWrit
   const path directory = directory_of(target);
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     const path temporary = directory / temporary_name();
-    const std::expected<Descriptor, ErrorCode> created = create_temporary(temporary, kept);
+    // Only a file of ours is ever removed.
+    std::expected<Descriptor, ErrorCode> created;
+    const RemovalOnSignal removal(temporary, [&] {
+      created = create_temporary(temporary, kept);
+      return created.has_value();
+    });
     if (!created && is_name_taken(created.error())) continue;
     if (!created) return std::unexpected(system_message(created.error()));
-    // Only a file of ours is ever removed.
-    const RemovalOnSignal removal(temporary);
     std::expected<void, std::string> result;
     try {
       result = write_temporary(*created, write);
