@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <expected>
 #include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "reader/byte_source.hpp"
+#include "reader/scan_save.hpp"
+#include "stockpiles/extract.hpp"
 #include "stockpiles/parse.hpp"
 #include "support/pinned_saves.hpp"
 #include "support/real_saves.hpp"
@@ -193,6 +197,25 @@ TEST(ScanMatchesTree, FailsAsTheTreeDoesAfterTheLists) {
     EXPECT_NE(scanned.stockpiles.error().to_string().find(c.error), std::string::npos)
         << scanned.stockpiles.error().to_string();
   }
+}
+
+// A file that shrinks between the taking of its size and its reading: the stream ends before the
+// size said, and the scan fails where the shorter save ends, in order.
+TEST(ScanMatchesTree, AFileShorterThanItsSizeSaidFailsWhereItEnds) {
+  const std::vector<std::uint8_t> whole = test::save(kEngine, colonial({seaport("C")})).data();
+  const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 200);
+  const test::TempDir dir;
+  const fs::path file = dir.file("cut.sav", cut);
+  std::FILE* stream = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  FileSource source(stream);
+  StockpileScan scan;
+  const std::expected<void, SaveReadFailure> scanned = scan_save(source, whole.size(), scan);
+  std::fclose(stream);
+  ASSERT_FALSE(scanned);
+  EXPECT_EQ("Failed to parse save file: " + scanned.error().to_string(),
+            by_tree(cut).stockpiles.error().to_string());
+  EXPECT_EQ(scanned.error().offset, 200u);
 }
 
 }  // namespace
