@@ -118,6 +118,7 @@ Bytes nested_structs(int depth) {
 
 std::vector<std::string> hexes(const std::vector<Stockpile>& stockpiles) {
   std::vector<std::string> found;
+  found.reserve(stockpiles.size());
   for (const Stockpile& stockpile : stockpiles) found.push_back(stockpile.map_item->hex.value());
   return found;
 }
