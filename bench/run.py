@@ -87,7 +87,7 @@ def run_measured(command: List[str], stdin=None, stdout=subprocess.DEVNULL,
 
 
 STAGES = ("floor_read_file", "floor_memcpy", "floor_tag_walk", "read_save_span", "read_save_file",
-          "extract_stockpiles", "write_stockpiles_compact", "write_stockpiles_pretty")
+          "parse_bytes", "parse_file", "extract_stockpiles", "write_stockpiles_compact", "write_stockpiles_pretty")
 
 
 def stage_rows(build: Path, save: Path, runs: int) -> Rows:
@@ -116,17 +116,23 @@ def command_rows(build: Path, save: Path, runs: int) -> Rows:
     tool = str(build / "src" / "cli" / "stockrill")
     size = save.stat().st_size
     rows = {}
-    for label, use_stdin in (("stockrill parse -c FILE", False), ("stockrill parse -c < FILE", True)):
-        times, peaks = [], []
-        for _ in range(runs):
-            if use_stdin:
-                with open(save, "rb") as stdin:
-                    elapsed, peak = run_measured([tool, "parse", "-c"], stdin=stdin)
-            else:
-                elapsed, peak = run_measured([tool, "parse", "-c", str(save)])
-            times.append(elapsed)
-            peaks.append(peak)
-        rows[label] = (size / statistics.median(times) / MB, max(peaks))
+    with tempfile.TemporaryDirectory() as directory:
+        page = str(Path(directory) / "report.html")
+        for label, arguments, use_stdin in (
+                ("stockrill parse -c FILE", ["parse", "-c", str(save)], False),
+                ("stockrill parse -c < FILE", ["parse", "-c"], True),
+                ("stockrill totals -c FILE", ["totals", "-c", str(save)], False),
+                ("stockrill report -o PAGE FILE", ["report", "-o", page, str(save)], False)):
+            times, peaks = [], []
+            for _ in range(runs):
+                if use_stdin:
+                    with open(save, "rb") as stdin:
+                        elapsed, peak = run_measured([tool, *arguments], stdin=stdin)
+                else:
+                    elapsed, peak = run_measured([tool, *arguments])
+                times.append(elapsed)
+                peaks.append(peak)
+            rows[label] = (size / statistics.median(times) / MB, max(peaks))
     # Recording the save into a new history, and again into one that holds it already; a
     # baseline build may predate the command.
     if subprocess.run([tool, "help", "record"], capture_output=True).returncode != 0:
@@ -201,13 +207,13 @@ def ratio(rate: float, rows: Rows, floor: str) -> str:
 def print_table(save: Path, rows: Rows, baseline: Optional[Rows], baseline_name: str) -> None:
     size = save.stat().st_size
     print(f"\n{save.name}: {size / MB:.1f} MB")
-    header = (f"{'stage':<28} {'MB/s':>9} {'x floor':>8} {'x walk':>7} {'peak MiB':>9} "
+    header = (f"{'stage':<30} {'MB/s':>9} {'x floor':>8} {'x walk':>7} {'peak MiB':>9} "
               f"{'x file':>7}")
     if baseline is not None:
         header += f" | {baseline_name + ' MB/s':>16} {'peak MiB':>9}"
     print(header)
     for stage, (rate, peak) in rows.items():
-        line = (f"{stage:<28} {rate:>9.1f} {ratio(rate, rows, 'floor_read_file'):>8} "
+        line = (f"{stage:<30} {rate:>9.1f} {ratio(rate, rows, 'floor_read_file'):>8} "
                 f"{ratio(rate, rows, 'floor_tag_walk'):>7} {peak / 1024:>9.1f} "
                 f"{peak * 1024 / size:>7.2f}")
         if baseline is not None:

@@ -18,6 +18,7 @@
 
 #include "reader/read_save.hpp"
 #include "stockpiles/extract.hpp"
+#include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile_json.hpp"
 #include "tag_walk.hpp"
 
@@ -95,6 +96,20 @@ void read_save_file(benchmark::State& state) {
   count_input(state);
 }
 
+// What the parse operations do: the save scanned, only its map items read into memory.
+void parse_bytes(benchmark::State& state) {
+  for (auto _ : state) {
+    auto stockpiles = stockrill::parse_bytes(std::span<const std::uint8_t>(save_bytes));
+    benchmark::DoNotOptimize(stockpiles);
+  }
+  count_input(state);
+}
+
+void parse_file(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(stockrill::parse_file(save_path));
+  count_input(state);
+}
+
 void extract_stockpiles(benchmark::State& state) {
   stockrill::Save save = decoded_save();
   for (auto _ : state) benchmark::DoNotOptimize(stockrill::extract_stockpiles(save.properties));
@@ -123,6 +138,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("floor_tag_walk", floor_tag_walk);
   benchmark::RegisterBenchmark("read_save_span", read_save_span);
   benchmark::RegisterBenchmark("read_save_file", read_save_file);
+  benchmark::RegisterBenchmark("parse_bytes", parse_bytes);
+  benchmark::RegisterBenchmark("parse_file", parse_file);
   benchmark::RegisterBenchmark("extract_stockpiles", extract_stockpiles);
   benchmark::RegisterBenchmark("write_stockpiles_compact", write_stockpiles, JsonStyle::Compact);
   benchmark::RegisterBenchmark("write_stockpiles_pretty", write_stockpiles, JsonStyle::Pretty);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang and runs each for SECONDS (default 60): first the
-# save reader alone, then the whole parse pipeline with its JSON output, both
-# over a corpus seeded with example saves in both tag forms and, when the shared
+# save reader alone, then the whole parse pipeline with its JSON output, then the
+# scan of the parse operations against the whole tree, all three over a corpus seeded with example saves in both tag forms and, when the shared
 # folder is there, the small real saves; then the item-catalogue reader over a
 # corpus seeded with the example catalogue, with a dictionary of its member names
 # and JSON tokens; then the targets reader the same way, seeded with the example
@@ -30,7 +30,7 @@ quietly build/logs/fuzz-configure.log \
   -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF
 step "building the fuzzers"
 quietly build/logs/fuzz-build.log \
-  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer catalog_fuzzer \
+  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer scan_matches_tree_fuzzer catalog_fuzzer \
   targets_fuzzer command_line_fuzzer table_writer_fuzzer
 
 corpus=$build/corpus
@@ -75,6 +75,7 @@ fuzz() {  # NAME CORPUS [LIBFUZZER OPTIONS...]
 }
 fuzz read_save "$corpus" -max_len=65536
 fuzz parse_bytes "$corpus" -max_len=65536
+fuzz scan_matches_tree "$corpus" -max_len=65536
 fuzz catalog "$catalog_corpus" -max_len=8192 -dict=fuzz/catalog.dict
 fuzz targets "$targets_corpus" -max_len=8192 -dict=fuzz/targets.dict
 fuzz command_line "$command_line_corpus" -max_len=512

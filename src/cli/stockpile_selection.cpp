@@ -36,25 +36,41 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
 
 }  // namespace
 
+namespace {
+
+// Reads the selected file with `read_file`, or standard input, held in `input`, with
+// `read_bytes`; a failed read is the command's error, with a note when the input is no save.
+template <class T, class ReadFile, class ReadBytes>
+std::expected<T, CliError> read_input(const InputSelection& selection,
+                                      std::vector<std::uint8_t>& input, SaveFindings& findings,
+                                      ReadFile read_file, ReadBytes read_bytes) {
+  std::expected<T, StockpileError> read;
+  if (!selection.files.empty()) {
+    read = read_file(selection.files.front(), &findings);
+  } else {
+    note_reading_standard_input();
+    std::expected<std::vector<std::uint8_t>, CliError> bytes = read_standard_input();
+    if (!bytes) return std::unexpected(bytes.error());
+    input = std::move(*bytes);
+    read = read_bytes(input, &findings);
+  }
+  if (!read) {
+    return std::unexpected(
+        CliError{read.error().to_string(),
+                 std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")});
+  }
+  return std::move(*read);
+}
+
+}  // namespace
+
 std::expected<Save, CliError> read_input_save(const InputSelection& selection,
                                               std::vector<std::uint8_t>& input,
                                               SaveFindings& findings) {
-  std::expected<Save, StockpileError> save;
-  if (!selection.files.empty()) {
-    save = read_save_file(selection.files.front(), &findings);
-  } else {
-    note_reading_standard_input();
-    std::expected<std::vector<std::uint8_t>, CliError> read = read_standard_input();
-    if (!read) return std::unexpected(read.error());
-    input = std::move(*read);
-    save = read_save_bytes(input, &findings);
-  }
-  if (!save) {
-    return std::unexpected(
-        CliError{save.error().to_string(),
-                 std::string(findings.lacks_save_magic ? player_notes::not_a_save_file : "")});
-  }
-  return std::move(*save);
+  return read_input<Save>(
+      selection, input, findings,
+      [](const std::filesystem::path& path, SaveFindings* f) { return read_save_file(path, f); },
+      read_save_bytes);
 }
 
 namespace {
@@ -115,10 +131,12 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArg
   }
   std::vector<std::uint8_t> input;
   SaveFindings findings;
-  const std::expected<Save, CliError> save = read_input_save(args.input, input, findings);
-  if (!save) return std::unexpected(save.error());
-  selection.stockpiles =
-      apply_filters(save_stockpiles(*save, &findings), args.filters, args.with_items);
+  std::expected<std::vector<Stockpile>, CliError> stockpiles = read_input<std::vector<Stockpile>>(
+      args.input, input, findings,
+      [](const std::filesystem::path& path, SaveFindings* f) { return parse_file(path, f); },
+      parse_bytes);
+  if (!stockpiles) return std::unexpected(stockpiles.error());
+  selection.stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
   selection.holds_map_item_lists = findings.holds_map_item_lists;
   return selection;
 }

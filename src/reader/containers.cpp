@@ -8,6 +8,7 @@
 #include "reader/older_tag.hpp"
 #include "reader/read_context.hpp"
 #include "reader/read_element.hpp"
+#include "reader/scan_save.hpp"
 
 namespace stockrill {
 
@@ -46,6 +47,19 @@ List<T> read_each(ReadContext& context, std::uint32_t count, const StructType* s
 
 ValueVec read_structs(ReadContext& context, const StructType& type, std::uint32_t count) {
   return {vec::Struct{read_each<StructValue>(context, count, &type)}};
+}
+
+// `count` structs handed to `sink` one at a time; each is given back to the
+// arena once the sink has taken it.
+ValueVec stream_structs(ReadContext& context, const StructType& type, std::uint32_t count,
+                        StructElementSink& sink) {
+  Arena& arena = context.arena();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Arena::Mark before = arena.mark();
+    sink.take(read_element<StructValue>(context, &type));
+    arena.rewind(before);
+  }
+  return {vec::Struct{}};
 }
 
 SaveReadError unknown_vec_type(PropertyType type) {
@@ -121,12 +135,14 @@ StructType array_struct_type(ReadContext& context, const tag::Struct& element) {
 }
 
 ValueVec read_array(ReadContext& context, const PropertyTagFull& tag) {
+  StructElementSink* sink = context.take_element_sink();
   const PropertyTagDataFull& element = *std::get<tag::Array>(tag.data.value).inner;
   std::uint64_t start = context.position();
   std::uint32_t count = context.read_u32();
   if (const auto* s = std::get_if<tag::Struct>(&element.value)) {
     StructType type = array_struct_type(context, *s);
     if (is_zero_length(type)) check_zero_length_count(context, count, tag, start);
+    if (sink != nullptr) return stream_structs(context, type, count, *sink);
     return read_structs(context, type, count);
   }
   return read_value_vec(context, element_type(element), tag.size - 4, count);

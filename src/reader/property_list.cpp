@@ -104,32 +104,38 @@ Properties read_properties(ReadContext& context) {
   ListBuilder<PropertyEntry> read(context.lists());
   std::uint64_t tag_offset = context.position();
   while (std::optional<PropertyTagFull> tag = read_tag(context)) {
-    Property value;
-    const std::uint64_t start = context.position();
-    if (contains_raw_struct(tag->data)) {
-      value = read_raw(context, tag->size, native_struct_reason(tag->data), start);
-    } else {
-      try {
-        // A value is decoded within its stated extent. Without that bound a
-        // corrupt value could read on to the end of the input before failing,
-        // and a file full of such values would cost quadratic time.
-        ReadLimit extent(context.reader, start + tag->size);
-        value = read_property_value(context, *tag);
-      } catch (const SaveReadError& error) {
-        if (error.ends_read()) throw;
-        const std::uint64_t failed_at = context.position();
-        context.reader.seek_to(start);
-        value = read_raw(context, tag->size, error.to_string(), failed_at);
-      }
-    }
-    const std::uint64_t end = context.position();
-    if (end - start != tag->size) {
-      context.size_mismatches().push_back({tag_offset, static_cast<std::uint32_t>(end - start)});
-    }
+    const Property value = read_entry_value(context, *tag, tag_offset);
     read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value, tag_offset});
-    tag_offset = end;
+    tag_offset = context.position();
   }
   return Properties::build(context.arena(), read.elements());
+}
+
+Property read_entry_value(ReadContext& context, const PropertyTagFull& tag,
+                          std::uint64_t tag_offset) {
+  Property value;
+  const std::uint64_t start = context.position();
+  if (contains_raw_struct(tag.data)) {
+    value = read_raw(context, tag.size, native_struct_reason(tag.data), start);
+  } else {
+    try {
+      // A value is decoded within its stated extent. Without that bound a
+      // corrupt value could read on to the end of the input before failing,
+      // and a file full of such values would cost quadratic time.
+      ReadLimit extent(context.reader, start + tag.size);
+      value = read_property_value(context, tag);
+    } catch (const SaveReadError& error) {
+      if (error.ends_read()) throw;
+      const std::uint64_t failed_at = context.position();
+      context.reader.seek_to(start);
+      value = read_raw(context, tag.size, error.to_string(), failed_at);
+    }
+  }
+  const std::uint64_t end = context.position();
+  if (end - start != tag.size) {
+    context.size_mismatches().push_back({tag_offset, static_cast<std::uint32_t>(end - start)});
+  }
+  return value;
 }
 
 Property read_property_value(ReadContext& context, const PropertyTagFull& tag) {

@@ -1,28 +1,16 @@
 #include "reader/read_context.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 #include "format/text_encoding.hpp"
 
 namespace stockrill {
 
-namespace {
+ReadContext::ReadContext(std::span<const std::uint8_t> bytes, std::size_t arena_block)
+    : reader(bytes), arena_(std::make_unique<Arena>(arena_block)) {}
 
-// A tree takes about as much room as the input it was read from; the first
-// block of the arena is sized for a good part of that, so that a save is stored
-// in a few blocks. Pages of a block that are never written cost no memory.
-std::size_t first_arena_block(std::size_t input_size) {
-  return std::max<std::size_t>(input_size / 2, 4096);
-}
-
-}  // namespace
-
-ReadContext::ReadContext(std::span<const std::uint8_t> bytes)
-    : reader(bytes), arena_(std::make_unique<Arena>(first_arena_block(bytes.size()))) {}
-
-ReadContext::ReadContext(ByteSource& source, std::size_t size_hint)
-    : reader(source, size_hint), arena_(std::make_unique<Arena>(first_arena_block(size_hint))) {}
+ReadContext::ReadContext(ByteSource& source, std::size_t size_hint, std::size_t arena_block)
+    : reader(source, size_hint), arena_(std::make_unique<Arena>(arena_block)) {}
 
 void ReadContext::set_versions(FormatVersions versions) {
   flags_.property_guids = versions.engine.at_least(4, 12);

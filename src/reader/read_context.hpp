@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/text_encoding.hpp"
@@ -33,17 +34,27 @@ struct FormatVersions {
   std::optional<CustomVersions> custom;
 };
 
+class StructElementSink;
+
 // The cursor plus the state that decoding decisions consult; one per read.
 class ReadContext {
  public:
-  explicit ReadContext(std::span<const std::uint8_t> bytes);
-  ReadContext(ByteSource& source, std::size_t size_hint);
+  // `arena_block` sizes the first block of the arena.
+  explicit ReadContext(std::span<const std::uint8_t> bytes, std::size_t arena_block = 4096);
+  ReadContext(ByteSource& source, std::size_t size_hint, std::size_t arena_block);
 
   ReplayReader reader;
 
   // Where the tree being read is stored; it outlives the context in the save.
   Arena& arena() { return *arena_; }
   std::unique_ptr<Arena> release_arena() { return std::move(arena_); }
+
+  // The next array read, when it is an array of structs, hands its elements to
+  // `sink` one by one, each read into the arena and given back after it, and
+  // stores no list: it reads as an empty array. Only that array: arrays nested
+  // in its elements, and every later one, are read as always.
+  void stream_next_struct_array(StructElementSink* sink) { element_sink_ = sink; }
+  StructElementSink* take_element_sink() { return std::exchange(element_sink_, nullptr); }
 
   // Room for the lists being read (see ScratchStack). A map's values are
   // gathered on a stack of their own, beside its keys.
@@ -162,6 +173,7 @@ class ReadContext {
   Flags flags_;
   int depth_ = 0;
   std::unique_ptr<Arena> arena_;
+  StructElementSink* element_sink_ = nullptr;
   ScratchStack lists_;
   ScratchStack map_values_;
   std::uint64_t zero_length_elements_ = 0;

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "format/open_file.hpp"
 #include "format/path_text.hpp"
 #include "reader/byte_source.hpp"
+#include "reader/scan_save.hpp"
 #include "stockpiles/extract.hpp"
 
 namespace stockrill {
@@ -49,21 +51,62 @@ bool lacks_save_magic(std::span<const std::uint8_t> input) {
 
 // The read's result as the parse operations report it; notes whether the input starts as a
 // save does.
-std::expected<Save, StockpileError> with_parse_error(std::expected<Save, SaveReadFailure> save,
-                                                     std::span<const std::uint8_t> head,
-                                                     SaveFindings* findings) {
+template <class T>
+std::expected<T, StockpileError> with_parse_error(std::expected<T, SaveReadFailure> read,
+                                                  std::span<const std::uint8_t> head,
+                                                  SaveFindings* findings) {
   if (findings != nullptr) findings->lacks_save_magic = lacks_save_magic(head);
-  if (!save) {
+  if (!read) {
     return std::unexpected(
-        StockpileError{StockpileError::Kind::ParseError, save.error().to_string()});
+        StockpileError{StockpileError::Kind::ParseError, read.error().to_string()});
   }
-  return std::move(*save);
+  return std::move(*read);
 }
 
-std::expected<std::vector<Stockpile>, StockpileError> stockpiles_of(
-    const std::expected<Save, StockpileError>& save, SaveFindings* findings) {
-  if (!save) return std::unexpected(save.error());
-  return save_stockpiles(*save, findings);
+// Opens a save file and hands it to `read` as a stream with its size, when known; the result as
+// the parse operations report it.
+template <class Read>
+auto read_file(const std::filesystem::path& path, SaveFindings* findings, FileKinds kinds,
+               Read read) {
+  using Result = typename std::invoke_result_t<Read, ByteSource&, std::size_t>::value_type;
+  std::error_code status_error;
+  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
+  if (status_error) {
+    return std::expected<Result, StockpileError>(std::unexpect, StockpileError::Kind::FileNotFound,
+                                                 path_display_text(path));
+  }
+
+  std::expected<std::FILE*, std::string> opened = open_for_reading(path, kinds);
+  if (!opened) {
+    return std::expected<Result, StockpileError>(std::unexpect, StockpileError::Kind::Io,
+                                                 opened.error());
+  }
+  const std::unique_ptr<std::FILE, FileCloser> file(*opened);
+
+  // A size that cannot be had only costs the cursor some growth of its record.
+  std::size_t size_hint = 0;
+  if (std::filesystem::is_regular_file(status)) {
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+    if (!size_error) size_hint = static_cast<std::size_t>(size);
+  }
+
+  FileSource file_source(file.get());
+  HeadKeepingSource source(file_source);
+  std::expected<Result, SaveReadFailure> result = read(source, size_hint);
+  return with_parse_error(std::move(result), source.head(), findings);
+}
+
+// Scans a save, from a stream or from bytes, for its stockpiles.
+template <class... Input>
+std::expected<std::vector<Stockpile>, SaveReadFailure> scan_stockpiles(SaveFindings* findings,
+                                                                       Input&&... input) {
+  StockpileScan scan;
+  const std::expected<void, SaveReadFailure> scanned =
+      scan_save(std::forward<Input>(input)..., scan);
+  if (!scanned) return std::unexpected(scanned.error());
+  if (findings != nullptr) findings->holds_map_item_lists = scan.holds_map_item_lists();
+  return std::move(scan).stockpiles();
 }
 
 }  // namespace
@@ -82,29 +125,9 @@ std::string StockpileError::to_string() const {
 
 std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
                                                    SaveFindings* findings, FileKinds kinds) {
-  std::error_code status_error;
-  const std::filesystem::file_status status = std::filesystem::status(path, status_error);
-  if (status_error) {
-    return std::unexpected(
-        StockpileError{StockpileError::Kind::FileNotFound, path_display_text(path)});
-  }
-
-  std::expected<std::FILE*, std::string> opened = open_for_reading(path, kinds);
-  if (!opened) return std::unexpected(StockpileError{StockpileError::Kind::Io, opened.error()});
-  const std::unique_ptr<std::FILE, FileCloser> file(*opened);
-
-  // A size that cannot be had only costs the cursor some growth of its record.
-  std::size_t size_hint = 0;
-  if (std::filesystem::is_regular_file(status)) {
-    std::error_code size_error;
-    const std::uintmax_t size = std::filesystem::file_size(path, size_error);
-    if (!size_error) size_hint = static_cast<std::size_t>(size);
-  }
-
-  FileSource file_source(file.get());
-  HeadKeepingSource source(file_source);
-  std::expected<Save, SaveReadFailure> save = read_save(source, size_hint);
-  return with_parse_error(std::move(save), source.head(), findings);
+  return read_file(path, findings, kinds, [](ByteSource& source, std::size_t size_hint) {
+    return read_save(source, size_hint);
+  });
 }
 
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
@@ -120,12 +143,14 @@ std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings)
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
                                                                  SaveFindings* findings,
                                                                  FileKinds kinds) {
-  return stockpiles_of(read_save_file(path, findings, kinds), findings);
+  return read_file(path, findings, kinds, [findings](ByteSource& source, std::size_t size_hint) {
+    return scan_stockpiles(findings, source, size_hint);
+  });
 }
 
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes, SaveFindings* findings) {
-  return stockpiles_of(read_save_bytes(bytes, findings), findings);
+  return with_parse_error(scan_stockpiles(findings, bytes), bytes, findings);
 }
 
 }  // namespace stockrill

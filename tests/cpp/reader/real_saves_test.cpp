@@ -4,38 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string_view>
 #include <vector>
 
 #include "reader_test_support.hpp"
+#include "support/real_saves.hpp"
 
 namespace stockrill {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSaves = STOCKRILL_SHARED_DIR "/ue-saves";
-
-std::vector<fs::path> saves_in(const fs::path& folder) {
-  std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".sav")
-      files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::vector<std::uint8_t> contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::contents;
+using test::RealSaves;
+using test::saves_in;
+const fs::path& kSaves = test::kRealSaves;
 
 std::expected<Save, SaveReadFailure> read_streamed(const fs::path& file) {
   std::FILE* stream = std::fopen(file.c_str(), "rb");
@@ -45,19 +29,6 @@ std::expected<Save, SaveReadFailure> read_streamed(const fs::path& file) {
   std::fclose(stream);
   return result;
 }
-
-class RealSaves : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (fs::is_directory(kSaves)) return;
-    // In CI a skip would hide that these tests never ran.
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && std::string_view(ci) == "true") {
-      FAIL() << "no real saves at " << kSaves << " (CI=true: the shared collection must be there)";
-    }
-    GTEST_SKIP() << "no real saves at " << kSaves;
-  }
-};
 
 TEST_F(RealSaves, EveryGvasFileReadsToItsFinalZeros) {
   std::vector<fs::path> files = saves_in(kSaves);
