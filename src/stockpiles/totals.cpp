@@ -1,9 +1,11 @@
 #include "stockpiles/totals.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 namespace stockrill {
 namespace {
@@ -14,8 +16,9 @@ struct Tally {
   const Stockpile* counted = nullptr;
 };
 
+// Tallied in a hash table, which a save's few hundred codes keep small, then sorted by code.
 std::vector<ItemTotal> item_totals(const std::vector<const Stockpile*>& stockpiles) {
-  std::map<std::string_view, Tally> tallies;
+  std::unordered_map<std::string_view, Tally> tallies;
   for (const Stockpile* stockpile : stockpiles) {
     for (const StockpileItem& item : stockpile->items) {
       Tally& tally =
@@ -30,6 +33,7 @@ std::vector<ItemTotal> item_totals(const std::vector<const Stockpile*>& stockpil
   std::vector<ItemTotal> totals;
   totals.reserve(tallies.size());
   for (auto& [code, tally] : tallies) totals.push_back(std::move(tally.total));
+  std::ranges::sort(totals, std::less<>{}, &ItemTotal::code);
   return totals;
 }
 
