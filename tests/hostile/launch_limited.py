@@ -16,14 +16,20 @@ import sys
 import time
 
 
+def limit_address_space(address_space: int) -> None:
+    """Limits this process's address space, within the hard limit it has, which only a
+    privileged process may raise (CI runs the hostile suite under one)."""
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    limit = address_space if hard == resource.RLIM_INFINITY else min(address_space, hard)
+    resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+
+
 def main(seconds: float, address_space: int, command: list) -> None:
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
         try:
-            _, hard = resource.getrlimit(resource.RLIMIT_AS)
-            limit = address_space if hard == resource.RLIM_INFINITY else min(address_space, hard)
-            resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+            limit_address_space(address_space)
             os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
             os.execv(command[0], command)
         finally:

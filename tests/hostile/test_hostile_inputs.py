@@ -7,7 +7,6 @@ save must cost at most MEMORY_FACTOR times its size above the baseline of a smal
 import json
 import os
 import re
-import resource
 import signal
 import subprocess
 from pathlib import Path
@@ -17,6 +16,7 @@ import pytest
 
 import foxhole_save
 import hostile_saves
+from launch_limited import limit_address_space
 from limited_run import Run, run_limited, run_sampled
 
 REPOSITORY = Path(__file__).resolve().parents[2]
@@ -165,12 +165,9 @@ def test_a_document_of_a_hundred_gigabytes_goes_out_within_bounded_memory(stockr
 def test_a_closed_pipe_ends_a_document_of_a_hundred_gigabytes_at_once(stockrill_exe,
                                                                       hundred_gigabytes, form):
     # Within a limit, so that a build that held the document whole would end, not take all memory.
-    def limit_address_space():
-        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, resource.RLIM_INFINITY))
-
     process = subprocess.Popen([str(stockrill_exe), "parse", "-c", *form, str(hundred_gigabytes)],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               preexec_fn=limit_address_space)
+                               preexec_fn=lambda: limit_address_space(ADDRESS_SPACE))
     assert process.stdout.read(10)
     process.stdout.close()
     try:
