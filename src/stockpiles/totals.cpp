@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <set>
 #include <string_view>
 
 namespace stockrill {
@@ -78,13 +77,7 @@ Totals compute_totals(const std::vector<Stockpile>& stockpiles, std::optional<To
 }
 
 std::vector<std::string> unknown_codes(const Catalog& catalog, const Totals& totals) {
-  std::set<std::string_view> unknown;
-  for (const TotalsGroup& group : totals.groups) {
-    for (const ItemTotal& total : group.items) {
-      if (catalog.find(total.code) == nullptr) unknown.insert(total.code);
-    }
-  }
-  return {unknown.begin(), unknown.end()};
+  return unknown_codes_among(catalog, totals.groups, &TotalsGroup::items, &ItemTotal::code);
 }
 
 std::optional<std::int64_t> total_units(const ItemTotal& total, const CatalogEntry* entry) {
