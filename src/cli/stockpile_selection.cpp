@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "format/path_text.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/save_set.hpp"
+#include "stockpiles/totals.hpp"
 
 namespace stockrill {
 namespace {
@@ -22,9 +25,8 @@ void note_reading_standard_input() {
   }
 }
 
-void warn_about_unknown_codes(const StockpileSelection& selection) {
-  const std::vector<std::string> unknown =
-      unknown_codes(*selection.catalog(), selection.stockpiles);
+void warn_about_unknown_codes(const StockpileSelection& selection,
+                              const std::vector<std::string>& unknown) {
   if (unknown.empty()) return;
   std::string line = "Warning: " + std::to_string(unknown.size()) +
                      (unknown.size() == 1 ? " item code is" : " item codes are") +
@@ -32,6 +34,13 @@ void warn_about_unknown_codes(const StockpileSelection& selection) {
                      " and kept without a name: ";
   for (std::size_t i = 0; i < unknown.size(); ++i) line += (i == 0 ? "" : ", ") + unknown[i];
   write_standard_error(line + "\n");
+}
+
+// `unknown` gives the item codes that the catalogue lacks.
+template <class Unknown>
+void write_warnings(const StockpileSelection& selection, Unknown unknown) {
+  if (selection.catalog() != nullptr) warn_about_unknown_codes(selection, unknown());
+  if (!selection.holds_map_item_lists) write_standard_error(player_notes::no_pinned_map_items);
 }
 
 }  // namespace
@@ -117,16 +126,25 @@ std::expected<std::optional<Catalog>, CliError> load_selected_catalog(const Sele
   return std::move(*catalog);
 }
 
-std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
-  StockpileSelection selection{.catalog_path = args.catalog};
+namespace {
+
+// The selection with its catalogue loaded, before any input is read.
+std::expected<StockpileSelection, CliError> start_selection(const SelectionArgs& args) {
   std::expected<std::optional<Catalog>, CliError> catalog = load_selected_catalog(args);
   if (!catalog) return std::unexpected(catalog.error());
-  selection.loaded_catalog = std::move(*catalog);
+  return StockpileSelection{.loaded_catalog = std::move(*catalog), .catalog_path = args.catalog};
+}
+
+}  // namespace
+
+std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args) {
+  std::expected<StockpileSelection, CliError> selection = start_selection(args);
+  if (!selection) return selection;
   if (!reads_one_save(args.input)) {
     std::expected<std::vector<Stockpile>, CliError> merged =
-        read_several_saves(args.input, selection.holds_map_item_lists);
+        read_several_saves(args.input, selection->holds_map_item_lists);
     if (!merged) return std::unexpected(merged.error());
-    selection.stockpiles = apply_filters(std::move(*merged), args.filters, args.with_items);
+    selection->stockpiles = apply_filters(std::move(*merged), args.filters, args.with_items);
     return selection;
   }
   std::vector<std::uint8_t> input;
@@ -136,9 +154,36 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArg
       [](const std::filesystem::path& path, SaveFindings* f) { return parse_file(path, f); },
       parse_bytes);
   if (!stockpiles) return std::unexpected(stockpiles.error());
-  selection.stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
-  selection.holds_map_item_lists = findings.holds_map_item_lists;
+  selection->stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
+  selection->holds_map_item_lists = findings.holds_map_item_lists;
   return selection;
+}
+
+std::expected<TotalsSelection, CliError> select_totals(const SelectionArgs& args,
+                                                       std::optional<TotalsGrouping> by) {
+  if (!reads_one_save(args.input)) {
+    std::expected<StockpileSelection, CliError> selection = select_stockpiles(args);
+    if (!selection) return std::unexpected(selection.error());
+    Totals totals = compute_totals(selection->stockpiles, by);
+    selection->stockpiles.clear();
+    return TotalsSelection{std::move(*selection), std::move(totals)};
+  }
+  std::expected<StockpileSelection, CliError> selection = start_selection(args);
+  if (!selection) return std::unexpected(selection.error());
+  const TotalsQuery query{.filters = args.filters, .with_items = args.with_items, .by = by};
+  std::vector<std::uint8_t> input;
+  SaveFindings findings;
+  std::expected<Totals, CliError> totals = read_input<Totals>(
+      args.input, input, findings,
+      [&query](const std::filesystem::path& path, SaveFindings* f) {
+        return total_file(path, query, f);
+      },
+      [&query](std::span<const std::uint8_t> bytes, SaveFindings* f) {
+        return total_bytes(bytes, query, f);
+      });
+  if (!totals) return std::unexpected(totals.error());
+  selection->holds_map_item_lists = findings.holds_map_item_lists;
+  return TotalsSelection{std::move(*selection), std::move(*totals)};
 }
 
 std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
@@ -148,9 +193,21 @@ std::expected<void, CliError> write_output_and_warnings(const StockpileSelection
   return written;
 }
 
+std::expected<void, CliError> write_output_and_warnings(const TotalsSelection& selected,
+                                                        const TextWrite& write) {
+  std::expected<void, CliError> written = write_standard_output(write);
+  if (written) {
+    write_warnings(selected.selection, [&selected] {
+      return unknown_codes(*selected.selection.catalog(), selected.totals);
+    });
+  }
+  return written;
+}
+
 void write_selection_warnings(const StockpileSelection& selection) {
-  if (selection.catalog() != nullptr) warn_about_unknown_codes(selection);
-  if (!selection.holds_map_item_lists) write_standard_error(player_notes::no_pinned_map_items);
+  write_warnings(selection, [&selection] {
+    return unknown_codes(*selection.catalog(), selection.stockpiles);
+  });
 }
 
 }  // namespace stockrill

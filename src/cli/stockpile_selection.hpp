@@ -13,6 +13,7 @@
 #include "stockpiles/filters.hpp"
 #include "stockpiles/parse.hpp"
 #include "stockpiles/stockpile.hpp"
+#include "stockpiles/totals.hpp"
 
 // The steps that the commands reading a save share around building their output.
 namespace stockrill {
@@ -46,6 +47,13 @@ struct StockpileSelection {
   const Catalog* catalog() const { return loaded_catalog ? &*loaded_catalog : nullptr; }
 };
 
+// The totals of the selected stockpiles, with the catalogue and findings of their selection, whose
+// stockpiles are not kept.
+struct TotalsSelection {
+  StockpileSelection selection;
+  Totals totals;
+};
+
 // The files that the selection reads: each save (those found in a directory given), or standard
 // input, and the catalogue; what a command's output must never replace.
 std::vector<std::filesystem::path> input_files(const SelectionArgs& args);
@@ -57,9 +65,18 @@ std::expected<std::optional<Catalog>, CliError> load_selected_catalog(const Sele
 // the save from the file, or from standard input when there is none, and applies the filters.
 std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArgs& args);
 
+// Selects the stockpiles as select_stockpiles does and totals them. One save is tallied as it is
+// read, map item by map item, so that its stockpiles are never all held; several saves are merged
+// first.
+std::expected<TotalsSelection, CliError> select_totals(const SelectionArgs& args,
+                                                       std::optional<TotalsGrouping> by);
+
 // Writes the document that `write` writes to standard output as it is produced; then the
 // warnings about the selection.
 std::expected<void, CliError> write_output_and_warnings(const StockpileSelection& selection,
+                                                        const TextWrite& write);
+
+std::expected<void, CliError> write_output_and_warnings(const TotalsSelection& selected,
                                                         const TextWrite& write);
 
 // When a catalogue lacks item codes of the selected stockpiles, one warning line that counts and

@@ -42,14 +42,14 @@ void declare_totals(CLI::App& command, TotalsArgs& args) {
 // over the stockpiles of the save that pass the filters, as one JSON document and a newline or
 // as a table on standard output, as the document is produced.
 std::expected<void, CliError> run_totals(const TotalsArgs& args) {
-  const std::expected<StockpileSelection, CliError> selection = select_stockpiles(args.selection);
-  if (!selection) return std::unexpected(selection.error());
-  const Totals totals = compute_totals(selection->stockpiles, args.by);
-  return write_output_and_warnings(*selection, [&](TextSink& out) {
+  const std::expected<TotalsSelection, CliError> selected = select_totals(args.selection, args.by);
+  if (!selected) return std::unexpected(selected.error());
+  const Catalog* catalog = selected->selection.catalog();
+  return write_output_and_warnings(*selected, [&](TextSink& out) {
     if (args.output.table) {
-      write_totals_table(out, totals, *args.output.table, selection->catalog());
+      write_totals_table(out, selected->totals, *args.output.table, catalog);
     } else {
-      write_totals(out, totals, args.output.style, selection->catalog());
+      write_totals(out, selected->totals, args.output.style, catalog);
       out.write("\n");
     }
   });

@@ -1,7 +1,6 @@
 #include "stockpiles/catalog.hpp"
 
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "format/json_document.hpp"
@@ -100,13 +99,7 @@ std::optional<std::int64_t> crate_units(const StockpileItem& item, const Catalog
 
 std::vector<std::string> unknown_codes(const Catalog& catalog,
                                        const std::vector<Stockpile>& stockpiles) {
-  std::set<std::string_view> unknown;
-  for (const Stockpile& stockpile : stockpiles) {
-    for (const StockpileItem& item : stockpile.items) {
-      if (catalog.find(item.code) == nullptr) unknown.insert(item.code);
-    }
-  }
-  return {unknown.begin(), unknown.end()};
+  return unknown_codes_among(catalog, stockpiles, &Stockpile::items, &StockpileItem::code);
 }
 
 }  // namespace stockrill

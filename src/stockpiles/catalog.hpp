@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,21 @@ std::expected<Catalog, std::string> load_catalog(const std::filesystem::path& pa
 // Units held by a crated item whose entry gives the crate size: the quantity times the crate
 // size, which always fits. Absent for loose items and unknown crate sizes.
 std::optional<std::int64_t> crate_units(const StockpileItem& item, const CatalogEntry* entry);
+
+// The codes that the catalogue does not list, each once, sorted, of the entries that `items`
+// gives of each of `holders`, `code` giving an entry's code.
+template <class Holders, class Items, class Code>
+std::vector<std::string> unknown_codes_among(const Catalog& catalog, const Holders& holders,
+                                             Items items, Code code) {
+  std::set<std::string_view> unknown;
+  for (const auto& holder : holders) {
+    for (const auto& entry : std::invoke(items, holder)) {
+      const std::string_view entry_code = std::invoke(code, entry);
+      if (catalog.find(entry_code) == nullptr) unknown.insert(entry_code);
+    }
+  }
+  return {unknown.begin(), unknown.end()};
+}
 
 // The item codes of the stockpiles that the catalogue does not list, each once, sorted.
 std::vector<std::string> unknown_codes(const Catalog& catalog,

@@ -14,6 +14,7 @@
 #include "reader/properties.hpp"
 #include "reader/property.hpp"
 #include "reader/struct_value.hpp"
+#include "stockpiles/map_item_scan.hpp"
 
 namespace stockrill {
 namespace {
@@ -282,55 +283,30 @@ std::vector<Stockpile> extract_stockpiles(const Properties& root) {
   return stockpiles;
 }
 
-bool StockpileScan::wants_elements(const PropertyKey& key) {
-  const auto* list = std::ranges::find(kFactionLists, key.name(), &FactionList::name);
-  if (list == kFactionLists.end()) return false;
-  list_ = static_cast<std::size_t>(list - kFactionLists.begin());
-  index_ = key.index;
-  taken_.clear();
-  return true;
+std::optional<std::size_t> map_item_list(std::string_view name) {
+  const auto* list = std::ranges::find(kFactionLists, name, &FactionList::name);
+  if (list == kFactionLists.end()) return std::nullopt;
+  return static_cast<std::size_t>(list - kFactionLists.begin());
 }
 
-void StockpileScan::take(const StructValue& element) {
+void extract_map_item_element(const StructValue& element, std::size_t list,
+                              std::vector<Stockpile>& out) {
   if (const Properties* item = nested_list(element)) {
-    extract_map_item(*item, kFactionLists[list_].faction, taken_);
+    extract_map_item(*item, kFactionLists[list].faction, out);
   }
 }
 
-void StockpileScan::entry_read(bool struct_array) {
-  ListKeys& keys = lists_[list_];
-  const auto [at, added] = keys.by_index.try_emplace(index_, keys.values.size());
-  if (added) keys.values.emplace_back();
-  KeyValue& value = keys.values[at->second];
-  value.struct_array = struct_array;
-  value.records = struct_array ? std::move(taken_) : std::vector<Stockpile>{};
-  taken_.clear();
-}
-
-StockpileScan::KeyValue* StockpileScan::ListKeys::first_struct_array() {
-  const auto found = std::ranges::find_if(values, &KeyValue::struct_array);
-  return found == values.end() ? nullptr : &*found;
-}
-
-std::vector<Stockpile> StockpileScan::stockpiles() && {
+std::vector<Stockpile> scanned_stockpiles(StockpileScan& scan) {
   std::vector<Stockpile> stockpiles;
-  for (ListKeys& keys : lists_) {
-    KeyValue* found = keys.first_struct_array();
-    if (found == nullptr) continue;
-    std::vector<Stockpile>& records = found->records;
+  for (StockpileRecords* list : scan.counted()) {
+    if (list == nullptr) continue;
     if (stockpiles.empty()) {
-      stockpiles = std::move(records);
+      stockpiles = std::move(list->records);
     } else {
-      std::ranges::move(records, std::back_inserter(stockpiles));
+      std::ranges::move(list->records, std::back_inserter(stockpiles));
     }
   }
   return stockpiles;
-}
-
-bool StockpileScan::holds_map_item_lists() const {
-  return std::ranges::any_of(lists_, [](const ListKeys& keys) {
-    return std::ranges::any_of(keys.values, &KeyValue::struct_array);
-  });
 }
 
 bool holds_map_item_lists(const Properties& root) {

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "reader/properties.hpp"
-#include "reader/scan_save.hpp"
 #include "reader/struct_value.hpp"
 #include "stockpiles/stockpile.hpp"
 
@@ -22,41 +20,15 @@ namespace stockrill {
 // once for all its records.
 std::vector<Stockpile> extract_stockpiles(const Properties& root);
 
-// The same records and finding taken while a save is scanned (see scan_save), as
-// extract_stockpiles and holds_map_item_lists give them for the save's root list: only the map
-// items are read into memory, one at a time. Like the root list, it keeps for a key (name and
-// index) given more than once its first position and its last value; of each list's name, the
-// first key whose value is an array of structs counts, even an empty one.
-class StockpileScan final : public RootVisitor {
- public:
-  bool wants_elements(const PropertyKey& key) override;
-  void take(const StructValue& element) override;
-  void entry_read(bool struct_array) override;
+// Which list of pinned map items a root entry of this name is: 0 for the Colonials'
+// ("PinnedMapToolTipsC"), 1 for the Wardens' ("PinnedMapToolTipsW"), in the order in which
+// extract_stockpiles gives them; absent for any other name.
+std::optional<std::size_t> map_item_list(std::string_view name);
 
-  // Once the scan has succeeded.
-  std::vector<Stockpile> stockpiles() &&;
-  bool holds_map_item_lists() const;
-
- private:
-  // The last value of one key of a list's name.
-  struct KeyValue {
-    bool struct_array = false;
-    std::vector<Stockpile> records;
-  };
-  // The keys of one list's name, in the order of their first positions.
-  struct ListKeys {
-    std::vector<KeyValue> values;
-    std::map<std::uint32_t, std::size_t> by_index;
-
-    KeyValue* first_struct_array();
-  };
-
-  std::array<ListKeys, 2> lists_;
-  // The entry being read: which list's name, its index, and what its elements gave so far.
-  std::size_t list_ = 0;
-  std::uint32_t index_ = 0;
-  std::vector<Stockpile> taken_;
-};
+// Appends to `out` the records that extract_stockpiles gives for an element of that list: none
+// when the element is no map item with details.
+void extract_map_item_element(const StructValue& element, std::size_t list,
+                              std::vector<Stockpile>& out);
 
 // True when the root holds either list of pinned map items, even an empty one. A save without
 // both is a save of another game, or a save of Foxhole that keeps something else.

@@ -15,6 +15,9 @@
 #include "reader/byte_source.hpp"
 #include "reader/scan_save.hpp"
 #include "stockpiles/extract.hpp"
+#include "stockpiles/filters.hpp"
+#include "stockpiles/map_item_scan.hpp"
+#include "stockpiles/totals.hpp"
 
 namespace stockrill {
 namespace {
@@ -97,16 +100,51 @@ auto read_file(const std::filesystem::path& path, SaveFindings* findings, FileKi
   return with_parse_error(std::move(result), source.head(), findings);
 }
 
-// Scans a save, from a stream or from bytes, for its stockpiles.
+// Scans a save, from a stream or from bytes, with `scan`.
+template <class Keep, class... Input>
+std::expected<void, SaveReadFailure> scan_map_items(MapItemScan<Keep>& scan, SaveFindings* findings,
+                                                    Input&&... input) {
+  const std::expected<void, SaveReadFailure> scanned =
+      scan_save(std::forward<Input>(input)..., scan);
+  if (scanned && findings != nullptr) findings->holds_map_item_lists = scan.holds_map_item_lists();
+  return scanned;
+}
+
 template <class... Input>
 std::expected<std::vector<Stockpile>, SaveReadFailure> scan_stockpiles(SaveFindings* findings,
                                                                        Input&&... input) {
   StockpileScan scan;
   const std::expected<void, SaveReadFailure> scanned =
-      scan_save(std::forward<Input>(input)..., scan);
+      scan_map_items(scan, findings, std::forward<Input>(input)...);
   if (!scanned) return std::unexpected(scanned.error());
-  if (findings != nullptr) findings->holds_map_item_lists = scan.holds_map_item_lists();
-  return std::move(scan).stockpiles();
+  return scanned_stockpiles(scan);
+}
+
+// What a scan for totals keeps of a key's value: the tally of its stockpiles that pass the
+// filters.
+struct FilteredTally {
+  const TotalsQuery* query;
+  TotalsTally tally;
+
+  void add(std::vector<Stockpile>& map_item) {
+    for (const Stockpile& stockpile : map_item) {
+      if (matches(query->filters, query->with_items, stockpile)) tally.add(stockpile);
+    }
+  }
+};
+
+template <class... Input>
+std::expected<Totals, SaveReadFailure> scan_totals(const TotalsQuery& query, SaveFindings* findings,
+                                                   Input&&... input) {
+  MapItemScan<FilteredTally> scan(FilteredTally{&query, TotalsTally(query.by)});
+  const std::expected<void, SaveReadFailure> scanned =
+      scan_map_items(scan, findings, std::forward<Input>(input)...);
+  if (!scanned) return std::unexpected(scanned.error());
+  TotalsTally totals(query.by);
+  for (FilteredTally* list : scan.counted()) {
+    if (list != nullptr) totals.merge(std::move(list->tally));
+  }
+  return std::move(totals).finish();
 }
 
 }  // namespace
@@ -151,6 +189,20 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::file
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes, SaveFindings* findings) {
   return with_parse_error(scan_stockpiles(findings, bytes), bytes, findings);
+}
+
+std::expected<Totals, StockpileError> total_file(const std::filesystem::path& path,
+                                                 const TotalsQuery& query, SaveFindings* findings) {
+  return read_file(path, findings, FileKinds::Any,
+                   [&query, findings](ByteSource& source, std::size_t size_hint) {
+                     return scan_totals(query, findings, source, size_hint);
+                   });
+}
+
+std::expected<Totals, StockpileError> total_bytes(std::span<const std::uint8_t> bytes,
+                                                  const TotalsQuery& query,
+                                                  SaveFindings* findings) {
+  return with_parse_error(scan_totals(query, findings, bytes), bytes, findings);
 }
 
 }  // namespace stockrill

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "format/open_file.hpp"
 #include "reader/read_save.hpp"
+#include "stockpiles/filters.hpp"
 #include "stockpiles/stockpile.hpp"
+#include "stockpiles/totals.hpp"
 
 namespace stockrill {
 
@@ -63,5 +66,24 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::file
 // The same for a save held in memory; the bytes are read in place, not copied.
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes, SaveFindings* findings = nullptr);
+
+// What the totals of one save are taken over, and how they are grouped.
+struct TotalsQuery {
+  FilterArgs filters{};
+  bool with_items = false;
+  std::optional<TotalsGrouping> by{};
+};
+
+// The totals of the stockpiles of a save file that pass the filters, tallied as the save is
+// scanned, map item by map item, without keeping the stockpiles: those that
+// compute_totals(apply_filters(...)) gives for parse_file's, with the same errors and findings.
+std::expected<Totals, StockpileError> total_file(const std::filesystem::path& path,
+                                                 const TotalsQuery& query,
+                                                 SaveFindings* findings = nullptr);
+
+// The same for a save held in memory.
+std::expected<Totals, StockpileError> total_bytes(std::span<const std::uint8_t> bytes,
+                                                  const TotalsQuery& query,
+                                                  SaveFindings* findings = nullptr);
 
 }  // namespace stockrill

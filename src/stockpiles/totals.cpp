@@ -3,68 +3,81 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
-#include <map>
 #include <string_view>
-#include <unordered_map>
 
 namespace stockrill {
-namespace {
+TotalsTally::TotalsTally(std::optional<TotalsGrouping> by) : by_(by) {
+  if (!by_) groups_[std::nullopt];
+}
 
-struct Tally {
-  ItemTotal total;
-  // The last stockpile counted, so that a code listed twice in one stockpile counts it once.
-  const Stockpile* counted = nullptr;
-};
+// The map is searched with views, so that the stockpiles of one map item do not copy its hex for
+// every lookup.
+TotalsTally::GroupTally& TotalsTally::group_of(const Stockpile& stockpile) {
+  if (!by_) return groups_.begin()->second;
+  const std::optional<std::string> stockpile_key =
+      *by_ == TotalsGrouping::Stockpile ? std::optional(StockpileKey(stockpile).text())
+                                        : std::nullopt;
+  const std::optional<std::string_view> key =
+      stockpile_key ? std::optional<std::string_view>(*stockpile_key) : stockpile.map_item->hex;
+  auto group = groups_.find(key);
+  if (group == groups_.end()) group = groups_.emplace(key, GroupTally{}).first;
+  return group->second;
+}
 
-// Tallied in a hash table, which a save's few hundred codes keep small, then sorted by code.
-std::vector<ItemTotal> item_totals(const std::vector<const Stockpile*>& stockpiles) {
-  std::unordered_map<std::string_view, Tally> tallies;
-  for (const Stockpile* stockpile : stockpiles) {
-    for (const StockpileItem& item : stockpile->items) {
-      Tally& tally =
-          tallies.try_emplace(item.code, Tally{ItemTotal{.code = item.code}}).first->second;
-      (item.crated ? tally.total.crated : tally.total.loose) += item.quantity;
-      if (tally.counted != stockpile) {
-        tally.counted = stockpile;
-        ++tally.total.stockpiles;
-      }
+void TotalsTally::add(const Stockpile& stockpile) {
+  GroupTally& group = group_of(stockpile);
+  ++added_;
+  for (const StockpileItem& item : stockpile.items) {
+    auto found = group.find(std::string_view(item.code));
+    if (found == group.end()) found = group.emplace(item.code, CodeTally{}).first;
+    CodeTally& tally = found->second;
+    (item.crated ? tally.crated : tally.loose) += item.quantity;
+    if (tally.counted != added_) {
+      tally.counted = added_;
+      ++tally.stockpiles;
     }
   }
-  std::vector<ItemTotal> totals;
-  totals.reserve(tallies.size());
-  for (auto& [code, tally] : tallies) totals.push_back(std::move(tally.total));
-  std::ranges::sort(totals, std::less<>{}, &ItemTotal::code);
+}
+
+void TotalsTally::merge(TotalsTally&& other) {
+  for (auto& [key, other_group] : other.groups_) {
+    GroupTally& group = groups_[key];
+    for (auto& [code, other_tally] : other_group) {
+      // A code new to this tally was counted in none of its stockpiles.
+      CodeTally& tally = group.try_emplace(code, CodeTally{}).first->second;
+      tally.loose += other_tally.loose;
+      tally.crated += other_tally.crated;
+      tally.stockpiles += other_tally.stockpiles;
+    }
+  }
+}
+
+Totals TotalsTally::finish() && {
+  Totals totals{.by = by_};
+  totals.groups.reserve(groups_.size());
+  for (auto& [key, group] : groups_) {
+    std::vector<ItemTotal> items;
+    items.reserve(group.size());
+    for (auto& [code, tally] : group) {
+      items.push_back({.code = code,
+                       .loose = tally.loose,
+                       .crated = tally.crated,
+                       .stockpiles = tally.stockpiles});
+    }
+    std::ranges::sort(items, std::less<>{}, &ItemTotal::code);
+    totals.groups.push_back({key, std::move(items)});
+  }
   return totals;
 }
-
-// Groups by key, the absent key first; the map is searched with views, so that the stockpiles
-// of one map item do not copy its hex for every lookup.
-using Members = std::map<std::optional<std::string>, std::vector<const Stockpile*>, std::less<>>;
-
-void add_member(Members& members, std::optional<std::string_view> key, const Stockpile& stockpile) {
-  auto group = members.find(key);
-  if (group == members.end()) group = members.emplace(key, std::vector<const Stockpile*>{}).first;
-  group->second.push_back(&stockpile);
-}
-
-}  // namespace
 
 Totals compute_totals(const std::vector<Stockpile>& stockpiles, std::optional<TotalsGrouping> by) {
-  Members members;
-  if (!by) members[std::nullopt];
-  for (const Stockpile& stockpile : stockpiles) {
-    if (!by) {
-      members.begin()->second.push_back(&stockpile);
-    } else if (*by == TotalsGrouping::Hex) {
-      add_member(members, stockpile.map_item->hex, stockpile);
-    } else {
-      add_member(members, StockpileKey(stockpile).text(), stockpile);
-    }
-  }
-  Totals totals{.by = by};
-  totals.groups.reserve(members.size());
-  for (auto& [key, group] : members) totals.groups.push_back({key, item_totals(group)});
-  return totals;
+  TotalsTally tally(by);
+  for (const Stockpile& stockpile : stockpiles) tally.add(stockpile);
+  return std::move(tally).finish();
+}
+
+std::vector<std::string> unknown_codes(const Catalog& catalog, const Totals& totals) {
+  return unknown_codes_among(catalog, totals.groups, &TotalsGroup::items, &ItemTotal::code);
 }
 
 std::optional<std::int64_t> total_units(const ItemTotal& total, const CatalogEntry* entry) {

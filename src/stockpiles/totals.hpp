@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "format/enum_names.hpp"
@@ -58,7 +60,48 @@ struct Totals {
   std::vector<TotalsGroup> groups{};
 };
 
+// Totals taken one stockpile at a time, so that the stockpiles need not be kept.
+class TotalsTally {
+ public:
+  explicit TotalsTally(std::optional<TotalsGrouping> by);
+
+  void add(const Stockpile& stockpile);
+  // Adds the stockpiles that `other`, of the same grouping, tallied: none of them is one of this
+  // tally's.
+  void merge(TotalsTally&& other);
+  Totals finish() &&;
+
+ private:
+  // The figures of one code in one group; `counted` numbers the last stockpile counted, so that a
+  // code listed twice in one stockpile counts it once (0 for none).
+  struct CodeTally {
+    std::int64_t loose = 0;
+    std::int64_t crated = 0;
+    std::int64_t stockpiles = 0;
+    std::uint64_t counted = 0;
+  };
+  struct CodeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view code) const {
+      return std::hash<std::string_view>{}(code);
+    }
+  };
+  // Tallied in a hash table, which a save's few hundred codes keep small, then sorted by code.
+  using GroupTally = std::unordered_map<std::string, CodeTally, CodeHash, std::equal_to<>>;
+
+  GroupTally& group_of(const Stockpile& stockpile);
+
+  std::optional<TotalsGrouping> by_;
+  // By key, the absent key first.
+  std::map<std::optional<std::string>, GroupTally, std::less<>> groups_;
+  std::uint64_t added_ = 0;
+};
+
 Totals compute_totals(const std::vector<Stockpile>& stockpiles, std::optional<TotalsGrouping> by);
+
+// The item codes of the totals that the catalogue does not list, each once, sorted: those that
+// unknown_codes gives for the stockpiles totalled.
+std::vector<std::string> unknown_codes(const Catalog& catalog, const Totals& totals);
 
 // All the units of the code, crates opened: the loose quantity plus the crated quantity times
 // the entry's crate size. Absent when the entry gives no crate size, and in the case, which no

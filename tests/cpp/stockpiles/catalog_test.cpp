@@ -5,9 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "stockpiles/totals.hpp"
 
 namespace stockrill {
 namespace {
@@ -106,15 +111,25 @@ TEST(Catalog, CrateUnitsOnlyForCratedItemsOfAKnownCrateSize) {
             std::int64_t{-2147483648} * 2147483647);
 }
 
+// Of the stockpiles, and of their totals in any grouping, where a code may be in several groups.
 TEST(Catalog, UnknownCodesAreListedOnceInOrder) {
   const Catalog catalog = catalog_of(shared_catalog);
-  const std::vector<Stockpile> stockpiles = {
-      {.items = {{"Zeta", 1, false}, {"Cloth", 1, true}, {"Alpha", 2, true}}},
-      {.items = {{"Zeta", 5, true}, {"", 1, false}}},
-      {},
+  const auto in_hex = [](std::string hex) {
+    return std::make_shared<const MapItem>(MapItem{.hex = std::move(hex)});
   };
-  EXPECT_EQ(unknown_codes(catalog, stockpiles), (std::vector<std::string>{"", "Alpha", "Zeta"}));
-  EXPECT_TRUE(unknown_codes(catalog, {}).empty());
+  const std::vector<Stockpile> stockpiles = {
+      {.map_item = in_hex("B"),
+       .items = {{"Zeta", 1, false}, {"Cloth", 1, true}, {"Alpha", 2, true}}},
+      {.map_item = in_hex("A"), .items = {{"Zeta", 5, true}, {"", 1, false}}},
+      {.map_item = in_hex("C")},
+  };
+  const std::vector<std::string> unknown = {"", "Alpha", "Zeta"};
+  EXPECT_EQ(unknown_codes(catalog, stockpiles), unknown);
+  EXPECT_TRUE(unknown_codes(catalog, std::vector<Stockpile>{}).empty());
+  for (const std::optional<TotalsGrouping> by :
+       {std::optional<TotalsGrouping>{}, std::optional(TotalsGrouping::Hex)}) {
+    EXPECT_EQ(unknown_codes(catalog, compute_totals(stockpiles, by)), unknown);
+  }
 }
 
 class CatalogFile : public testing::Test {

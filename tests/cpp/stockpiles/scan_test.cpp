@@ -1,6 +1,7 @@
-// The stockpiles of a save taken while it is scanned are those that the whole tree gives, with
-// the same findings and failures: on the saved samples, on every real save, and on the saves
-// that show the rules of repeated keys, failing lists and errors after the lists.
+// The stockpiles of a save taken while it is scanned, and the totals tallied as it is scanned,
+// are those that the whole tree gives, with the same findings and failures: on the saved samples,
+// on every real save, and on the saves that show the rules of repeated keys, failing lists and
+// errors after the lists.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include "reader/byte_source.hpp"
 #include "reader/scan_save.hpp"
 #include "stockpiles/extract.hpp"
+#include "stockpiles/filters.hpp"
+#include "stockpiles/map_item_scan.hpp"
 #include "stockpiles/parse.hpp"
+#include "stockpiles/totals.hpp"
 #include "support/pinned_saves.hpp"
 #include "support/real_saves.hpp"
 
@@ -67,6 +71,55 @@ void expect_same(const Outcome& scanned, const Outcome& tree) {
   EXPECT_EQ(scanned.findings.holds_map_item_lists, tree.findings.holds_map_item_lists);
 }
 
+// Every grouping, and filters that leave stockpiles out before they are tallied.
+const TotalsQuery kTotalsQueries[] = {
+    {},
+    {.by = TotalsGrouping::Hex},
+    {.by = TotalsGrouping::Stockpile},
+    {.filters = {.reserves = true}, .with_items = true, .by = TotalsGrouping::Hex},
+    {.filters = {.faction = Faction::Warden}, .by = TotalsGrouping::Stockpile},
+};
+
+std::string describe(const TotalsQuery& query) {
+  return std::string(query.by ? totals_grouping_name(*query.by) : "no grouping") +
+         (query.with_items ? ", with items" : "") + (query.filters.reserves ? ", reserves" : "") +
+         (query.filters.faction ? ", one faction" : "");
+}
+
+// The totals of the tree's stockpiles, as the records are filtered and then totalled.
+std::expected<Totals, StockpileError> totals_by_tree(std::span<const std::uint8_t> bytes,
+                                                     const TotalsQuery& query) {
+  const Outcome tree = by_tree(bytes);
+  if (!tree.stockpiles) return std::unexpected(tree.stockpiles.error());
+  return compute_totals(apply_filters(*tree.stockpiles, query.filters, query.with_items), query.by);
+}
+
+void expect_same_totals(const std::expected<Totals, StockpileError>& scanned,
+                        const std::expected<Totals, StockpileError>& tree) {
+  ASSERT_EQ(scanned.has_value(), tree.has_value());
+  if (!scanned) {
+    EXPECT_EQ(scanned.error(), tree.error());
+    return;
+  }
+  EXPECT_EQ(scanned->by, tree->by);
+  EXPECT_EQ(scanned->groups, tree->groups);
+}
+
+// Tallied as the save is scanned, from memory and from `file` when given, the totals of every
+// query are those of the tree's records, with the same findings.
+void expect_totals_match_tree(std::span<const std::uint8_t> bytes, const fs::path* file = nullptr) {
+  const Outcome tree = by_tree(bytes);
+  for (const TotalsQuery& query : kTotalsQueries) {
+    SCOPED_TRACE(describe(query));
+    const std::expected<Totals, StockpileError> expected = totals_by_tree(bytes, query);
+    SaveFindings findings;
+    expect_same_totals(total_bytes(bytes, query, &findings), expected);
+    EXPECT_EQ(findings.holds_map_item_lists, tree.findings.holds_map_item_lists);
+    EXPECT_EQ(findings.lacks_save_magic, tree.findings.lacks_save_magic);
+    if (file != nullptr) expect_same_totals(total_file(*file, query), expected);
+  }
+}
+
 // Scanned in memory and from the file, the save gives what its tree gives.
 void expect_scan_matches_tree(const fs::path& file) {
   SCOPED_TRACE(file.filename().string());
@@ -74,6 +127,7 @@ void expect_scan_matches_tree(const fs::path& file) {
   const Outcome tree = by_tree(bytes);
   expect_same(by_scan(bytes), tree);
   expect_same(by_scanning_file(file), tree);
+  expect_totals_match_tree(bytes, &file);
 }
 
 TEST(ScanMatchesTree, OnTheSavedSamples) {
@@ -163,6 +217,7 @@ TEST(ScanMatchesTree, OnTheRulesOfTheRootList) {
     const std::vector<std::uint8_t> bytes = test::save(kEngine, c.root).data();
     const Outcome scanned = by_scan(bytes);
     expect_same(scanned, by_tree(bytes));
+    expect_totals_match_tree(bytes);
     ASSERT_TRUE(scanned.stockpiles) << text(scanned);
     EXPECT_EQ(hexes(*scanned.stockpiles), c.hexes);
     EXPECT_EQ(scanned.findings.holds_map_item_lists, c.holds_map_item_lists);
@@ -194,6 +249,7 @@ TEST(ScanMatchesTree, FailsAsTheTreeDoesAfterTheLists) {
     SCOPED_TRACE(c.name);
     const Outcome scanned = by_scan(c.bytes);
     expect_same(scanned, by_tree(c.bytes));
+    expect_totals_match_tree(c.bytes);
     ASSERT_FALSE(scanned.stockpiles);
     EXPECT_NE(scanned.stockpiles.error().to_string().find(c.error), std::string::npos)
         << scanned.stockpiles.error().to_string();
