@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang and runs each for SECONDS (default 60): first the
-# save reader alone, then the whole parse pipeline with its JSON output, then the
-# scan of the parse operations against the whole tree, all three over a corpus seeded with example saves in both tag forms and, when the shared
-# folder is there, the small real saves; then the item-catalogue reader over a
-# corpus seeded with the example catalogue, with a dictionary of its member names
-# and JSON tokens; then the targets reader the same way, seeded with the example
-# targets file; then the command line over argument vectors seeded with its kept
-# findings; then the table writer over cells seeded with its kept inputs. Fails on any finding; the input that caused it is left in
-# build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
+# Builds the fuzzers with clang and runs each for SECONDS (default 60): first the save reader
+# alone, then the whole parse pipeline with its JSON output, then the scan of the parse
+# operations against the whole tree, all three over a corpus seeded with example saves in both
+# tag forms and, when the shared folder is there, the small real saves; then the item-catalogue
+# reader over a corpus seeded with the example catalogue, with a dictionary of its member names
+# and JSON tokens; then the targets reader the same way, seeded with the example targets file;
+# then the command line over argument vectors seeded with its kept findings; then the table
+# writer over cells seeded with its kept inputs. Fails on any finding; the input that caused it
+# is left in build/fuzz/findings/; once fixed, it is kept in fuzz/regressions/ (README there).
 #
 #   fuzz/run.sh [SECONDS]
 set -euo pipefail
