@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -188,13 +189,8 @@ std::expected<void, CliError> write_standard_output(std::string_view text) {
 
 std::expected<void, CliError> write_standard_output(const TextWrite& write) {
   StandardOutput output;
-  try {
-    TextSink sink(output);
-    write(sink);
-    sink.finish();
-  } catch (const WriteFailure& failure) {
-    return std::unexpected(CliError{failure.what()});
-  }
+  std::expected<void, std::string> written = write_document(output, write);
+  if (!written) return std::unexpected(CliError{std::move(written.error())});
   return {};
 }
 

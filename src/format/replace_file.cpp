@@ -260,13 +260,8 @@ class TemporaryFile final : public TextDestination {
 // Writes what `write` writes into the new file of `descriptor` and closes it.
 std::expected<void, std::string> write_temporary(Descriptor descriptor, const TextWrite& write) {
   TemporaryFile file(descriptor);
-  try {
-    TextSink sink(file);
-    write(sink);
-    sink.finish();
-  } catch (const WriteFailure& failure) {
-    return std::unexpected(std::string(failure.what()));
-  }
+  const std::expected<void, std::string> written = write_document(file, write);
+  if (!written) return written;
   return file.close();
 }
 

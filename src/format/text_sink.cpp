@@ -16,6 +16,18 @@ void TextSink::pass_on() {
   chunk_.clear();
 }
 
+std::expected<void, std::string> write_document(TextDestination& destination,
+                                                const TextWrite& write) {
+  try {
+    TextSink sink(destination);
+    write(sink);
+    sink.finish();
+  } catch (const WriteFailure& failure) {
+    return std::unexpected(std::string(failure.what()));
+  }
+  return {};
+}
+
 std::string whole_text(const TextWrite& write) {
   std::string text;
   TextSink sink(text);

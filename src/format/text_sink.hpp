@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -69,5 +70,10 @@ using TextWrite = std::function<void(TextSink&)>;
 
 // The whole text that `write` writes.
 std::string whole_text(const TextWrite& write);
+
+// Writes the document that `write` writes to `destination` in chunks, to its end; a
+// WriteFailure ends it there and is given as its description.
+std::expected<void, std::string> write_document(TextDestination& destination,
+                                                const TextWrite& write);
 
 }  // namespace stockrill
