@@ -49,14 +49,24 @@ ValueVec read_structs(ReadContext& context, const StructType& type, std::uint32_
   return {vec::Struct{read_each<StructValue>(context, count, &type)}};
 }
 
+// `type` with its name, which points into the input, copied into the arena.
+StructType stored_in(Arena& arena, const StructType& type) {
+  if (!type.name()) return type;
+  const std::string_view name = arena.copy(*type.name());
+  return type.kind() == StructType::Kind::Raw ? StructType::raw(name)
+                                              : StructType::property_list(name);
+}
+
 // `count` structs handed to `sink` one at a time; each is given back to the
-// arena once the sink has taken it.
+// arena, and its input forgotten, once the sink has taken it.
 ValueVec stream_structs(ReadContext& context, const StructType& type, std::uint32_t count,
                         StructElementSink& sink) {
   Arena& arena = context.arena();
+  const StructType element_type = stored_in(arena, type);
   for (std::uint32_t i = 0; i < count; ++i) {
+    context.reader.forget_taken();
     const Arena::Mark before = arena.mark();
-    sink.take(read_element<StructValue>(context, &type));
+    sink.take(read_element<StructValue>(context, &element_type));
     arena.rewind(before);
   }
   return {vec::Struct{}};

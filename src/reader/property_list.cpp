@@ -13,11 +13,17 @@ namespace stockrill {
 
 namespace {
 
-// The value's bytes, where they lie in the input, and why they were kept so:
-// `reason` happened at `offset`.
-Property read_raw(ReadContext& context, std::uint32_t size, std::string_view reason,
-                  std::uint64_t offset) {
-  List<std::uint8_t> bytes(context.reader.take(size), size);
+// The value of `size` bytes from `start` that was not decoded, kept raw or passed over as
+// `failed` says, and why: `reason` happened at `offset`.
+Property read_raw(ReadContext& context, std::uint64_t start, std::uint32_t size, FailedValue failed,
+                  std::string_view reason, std::uint64_t offset) {
+  List<std::uint8_t> bytes;
+  if (failed == FailedValue::Passed) {
+    context.reader.pass_to(start + size);
+  } else {
+    context.reader.seek_to(start);
+    bytes = List<std::uint8_t>(context.reader.take(size), size);
+  }
   Arena& arena = context.arena();
   return {prop::Raw{arena.make(RawValue{bytes, arena.copy(reason), offset})}};
 }
@@ -112,11 +118,11 @@ Properties read_properties(ReadContext& context) {
 }
 
 Property read_entry_value(ReadContext& context, const PropertyTagFull& tag,
-                          std::uint64_t tag_offset) {
+                          std::uint64_t tag_offset, FailedValue failed) {
   Property value;
   const std::uint64_t start = context.position();
   if (contains_raw_struct(tag.data)) {
-    value = read_raw(context, tag.size, native_struct_reason(tag.data), start);
+    value = read_raw(context, start, tag.size, failed, native_struct_reason(tag.data), start);
   } else {
     try {
       // A value is decoded within its stated extent. Without that bound a
@@ -126,9 +132,7 @@ Property read_entry_value(ReadContext& context, const PropertyTagFull& tag,
       value = read_property_value(context, tag);
     } catch (const SaveReadError& error) {
       if (error.ends_read()) throw;
-      const std::uint64_t failed_at = context.position();
-      context.reader.seek_to(start);
-      value = read_raw(context, tag.size, error.to_string(), failed_at);
+      value = read_raw(context, start, tag.size, failed, error.to_string(), context.position());
     }
   }
   const std::uint64_t end = context.position();

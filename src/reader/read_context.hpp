@@ -50,8 +50,9 @@ class ReadContext {
   std::unique_ptr<Arena> release_arena() { return std::move(arena_); }
 
   // The next array read, when it is an array of structs, hands its elements to
-  // `sink` one by one, each read into the arena and given back after it, and
-  // stores no list: it reads as an empty array. Only that array: arrays nested
+  // `sink` one by one, each read into the arena and given back after it, with
+  // the input before it forgotten (see ReplayReader::forget_taken), and stores
+  // no list: it reads as an empty array. Only that array: arrays nested
   // in its elements, and every later one, are read as always.
   void stream_next_struct_array(StructElementSink* sink) { element_sink_ = sink; }
   StructElementSink* take_element_sink() { return std::exchange(element_sink_, nullptr); }

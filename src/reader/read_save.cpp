@@ -67,8 +67,9 @@ std::size_t tree_arena_block(std::size_t input_size) {
   return std::max<std::size_t>(input_size / 2, 4096);
 }
 
-// A scan keeps one root entry or array element at a time.
+// A scan keeps one root entry or array element at a time, in its arena and of its input.
 constexpr std::size_t kScanArenaBlock = std::size_t{1} << 16;
+constexpr std::size_t kScanInputBlock = std::size_t{1} << 18;
 
 Save read_whole(ReadContext& context) {
   Save save;
@@ -91,12 +92,14 @@ bool is_struct_array(const Property& value) {
   return array != nullptr && std::holds_alternative<vec::Struct>(array->value->value);
 }
 
-// The root list as read_properties reads it, entry by entry, each forgotten once read.
+// The root list as read_properties reads it, entry by entry, each forgotten once read, with
+// the input behind it.
 void scan_root(ReadContext& context, RootVisitor& visitor) {
   ReadContext::Nested level(context);
   Arena& arena = context.arena();
   std::uint64_t tag_offset = context.position();
   for (;;) {
+    context.reader.forget_taken();
     const Arena::Mark before = arena.mark();
     const std::optional<PropertyTagFull> tag = read_tag(context);
     if (!tag) break;
@@ -104,7 +107,7 @@ void scan_root(ReadContext& context, RootVisitor& visitor) {
     if (wanted && std::holds_alternative<tag::Array>(tag->data.value)) {
       context.stream_next_struct_array(&visitor);
     }
-    const Property value = read_entry_value(context, *tag, tag_offset);
+    const Property value = read_entry_value(context, *tag, tag_offset, FailedValue::Passed);
     context.take_element_sink();  // still there when the value was kept raw untried
     if (wanted) visitor.entry_read(is_struct_array(value));
     arena.rewind(before);
@@ -116,7 +119,7 @@ void scan_whole(ReadContext& context, RootVisitor& visitor) {
   std::string_view save_game_type;
   read_preamble(context, save_game_type);
   scan_root(context, visitor);
-  context.reader.take_rest();
+  context.reader.skip_rest();
 }
 
 // Runs `read` over `context`, attaching the cursor position to a failure.
@@ -155,7 +158,7 @@ std::expected<void, SaveReadFailure> scan_save(std::span<const std::uint8_t> byt
 
 std::expected<void, SaveReadFailure> scan_save(ByteSource& source, std::size_t size_hint,
                                                RootVisitor& visitor) {
-  ReadContext context(source, size_hint, kScanArenaBlock);
+  ReadContext context(source, std::min(size_hint, kScanInputBlock), kScanArenaBlock);
   return with_offsets(context, [&](ReadContext& c) { scan_whole(c, visitor); });
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "reader/read_context.hpp"
+#include "support/allocation_probe.hpp"
 #include "support/save_bytes.hpp"
+#include "support/trickle_source.hpp"
 
 namespace stockrill {
 namespace {
 
 using test::Bytes;
+using test::TrickleSource;
 
 ReadContext context_over(const Bytes& bytes) {
   return ReadContext(std::span(bytes.data()));
@@ -97,29 +100,12 @@ TEST(Primitives, ReadLittleEndian) {
   EXPECT_EQ(c.position(), bytes.size());
 }
 
-// Hands out its bytes a few at a time, as a pipe or a slow file might.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(const Bytes& bytes, std::size_t step) : bytes_(bytes.data()), step_(step) {}
-  std::size_t read_some(std::uint8_t* out, std::size_t size) override {
-    std::size_t count = std::min({size, step_, bytes_.size() - at_});
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), count, out);
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t step_;
-  std::size_t at_ = 0;
-};
-
 TEST(ReplayReader, StreamServesBackwardSeeksFromItsRecord) {
   Bytes bytes;
   for (int i = 0; i < 200000; ++i) bytes.u8(static_cast<std::uint8_t>(i * 7));
   for (std::size_t step : {1u, 3u, 65536u, 1000000u}) {
     SCOPED_TRACE(step);
-    TrickleSource source(bytes, step);
+    TrickleSource source(bytes.data(), step);
     ReplayReader reader(source);
     reader.take(70000);
     reader.seek_to(65530);
@@ -129,6 +115,51 @@ TEST(ReplayReader, StreamServesBackwardSeeksFromItsRecord) {
     EXPECT_THROW(reader.take(200000), SaveReadError);
     EXPECT_EQ(reader.position(), bytes.size());
   }
+}
+
+// A reader that forgets at every item holds one item and a block or so of what follows, in
+// storage it reuses; what it still keeps stays where it was taken, and can be read again, across
+// the reads that move it.
+TEST(ReplayReader, ForgettingKeepsOnlyTheItemBeingRead) {
+  Bytes bytes;
+  for (int i = 0; i < 1000000; ++i) bytes.u8(static_cast<std::uint8_t>(i * 7 + i / 251));
+  const std::vector<std::uint8_t>& all = bytes.data();
+  for (std::size_t step : {7u, 65536u, 2000000u}) {
+    SCOPED_TRACE(step);
+    const test::AllocationProbe probe;
+    TrickleSource source(all, step);
+    ReplayReader reader(source);
+    constexpr std::size_t kItem = 3000;
+    for (std::size_t item = 0; item + kItem <= 900000; item += kItem) {
+      reader.forget_taken();
+      const std::uint8_t* first = reader.take(1000);
+      reader.take(kItem - 1000);
+      reader.seek_to(item + 500);
+      const std::uint8_t* again = reader.take(kItem - 500);
+      ASSERT_TRUE(std::equal(first, first + 1000, all.begin() + static_cast<std::ptrdiff_t>(item)));
+      ASSERT_TRUE(std::equal(again, again + kItem - 500,
+                             all.begin() + static_cast<std::ptrdiff_t>(item + 500)));
+    }
+    EXPECT_LT(probe.largest(), std::size_t{1} << 19);
+    EXPECT_LT(probe.total(), std::size_t{1} << 20);
+
+    reader.pass_to(950000);
+    const std::uint8_t* after = reader.take(10);
+    EXPECT_TRUE(std::equal(after, after + 10, all.begin() + 950000));
+    EXPECT_THROW(reader.pass_to(2000000), SaveReadError);
+    EXPECT_EQ(reader.position(), all.size());
+  }
+}
+
+// Passing over bytes stops at a limit as taking them does.
+TEST(ReplayReader, PassingStopsAtTheLimit) {
+  Bytes bytes;
+  for (int i = 0; i < 300000; ++i) bytes.u8(1);
+  TrickleSource source(bytes.data(), 1000);
+  ReplayReader reader(source);
+  const ReadLimit limit(reader, 200000);
+  EXPECT_THROW(reader.pass_to(250000), SaveReadError);
+  EXPECT_EQ(reader.position(), 200000u);
 }
 
 }  // namespace

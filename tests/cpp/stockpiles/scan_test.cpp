@@ -256,6 +256,49 @@ TEST(ScanMatchesTree, FailsAsTheTreeDoesAfterTheLists) {
   }
 }
 
+// Saves larger than the window of input a scan keeps, read from files: the recoveries inside map
+// items go back across the reads that moved the window, and a list or a root value that fails
+// after many blocks is passed over to its end.
+TEST(ScanMatchesTree, OnSavesLargerThanTheWindowOfInputKept) {
+  // A map item beginning with a text whose length runs past its value: kept raw, the rest read.
+  const Bytes broken =
+      test::older_property(kEngine, "Broken", "StrProperty", {}, Bytes{}.i32(100).u32(0));
+  std::vector<Bytes> items;
+  for (int i = 0; i < 3000; ++i) {
+    const Bytes item = seaport("H" + std::to_string(i), i, "Rifle", i);
+    items.push_back(i % 10 == 3 ? Bytes{}.raw(broken).raw(item) : item);
+  }
+  Bytes long_text;
+  for (int i = 0; i < 300000; ++i) long_text.u32(0x41414141);
+  const Bytes failing_root_value =
+      test::older_property(kEngine, "Long", "StrProperty", {}, Bytes{}.i32(2000000).raw(long_text));
+  const Bytes lists = Bytes{}.raw(colonial(items)).raw(warden({seaport("W")}));
+  const std::vector<std::uint8_t> whole = test::save(kEngine, lists).data();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"map items with values kept raw", whole},
+      {"a list that fails at its end",
+       test::save(kEngine,
+                  Bytes{}
+                      .raw(list_array_property("PinnedMapToolTipsC", "MapItem", items, 0,
+                                               static_cast<std::int64_t>(items.size()) + 1))
+                      .raw(warden({seaport("W")})))
+           .data()},
+      {"a long root value that fails",
+       test::save(kEngine, Bytes{}.raw(failing_root_value).raw(lists)).data()},
+      {"cut inside the list", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 900001)},
+  };
+  const test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GT(c.bytes.size(), 900000u);
+    expect_scan_matches_tree(dir.file("large.sav", c.bytes));
+  }
+}
+
 // A file that shrinks between the taking of its size and its reading: the stream ends before the
 // size said, and the scan fails where the shorter save ends, in order.
 TEST(ScanMatchesTree, AFileShorterThanItsSizeSaidFailsWhereItEnds) {
