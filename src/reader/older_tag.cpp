@@ -74,10 +74,11 @@ std::optional<PropertyTagFull> read_older_tag(ReadContext& context) {
   PropertyType type = read_type(context);
   std::uint32_t size = context.read_u32();
   std::uint32_t index = context.read_u32();
-  PropertyTagDataFull data = read_data(context, type);
-  std::optional<FGuid> id;
-  if (context.has_property_guids() && context.read_u8() != 0) id = context.read_guid();
-  return PropertyTagFull{name, id, size, index, std::move(data)};
+  // Built in place: the tag is the largest value a read moves, once per property.
+  std::optional<PropertyTagFull> tag(std::in_place, name, std::nullopt, size, index,
+                                     read_data(context, type));
+  if (context.has_property_guids() && context.read_u8() != 0) tag->id = context.read_guid();
+  return tag;
 }
 
 }  // namespace stockrill
