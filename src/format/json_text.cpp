@@ -67,25 +67,36 @@ void append_fraction(std::uint32_t nanoseconds, std::string& out) {
   }
 }
 
+// Whether any of the eight bytes of `word` needs an escape: a byte below 0x20, '"' or '\\'.
+constexpr bool needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  auto has_zero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kTops) != 0; };
+  return ((word - kOnes * 0x20) & ~word & kTops) != 0 || has_zero(word ^ (kOnes * '"')) ||
+         has_zero(word ^ (kOnes * '\\'));
+}
+
+// How many bytes at the start of `text` need no escape, or `text.size()` when none does; read
+// eight at a time, the last few padded with a letter.
+std::size_t plain_prefix(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (needs_escape(word)) return i;
+  }
+  if (i == text.size()) return i;
+  std::uint64_t word = 0x6161616161616161ull;  // "aaaaaaaa"
+  std::memcpy(&word, text.data() + i, text.size() - i);
+  return needs_escape(word) ? i : text.size();
+}
+
 }  // namespace
 
 void append_json_string(std::string_view text, std::string& out) {
   out += '"';
   std::size_t copied = 0;
-  std::size_t i = 0;
-  // Eight bytes at a time while none of them needs an escape: no byte below 0x20, no '"', no '\\'.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kTops = 0x8080808080808080ull;
-  auto has_zero = [](std::uint64_t word) { return (word - kOnes) & ~word & kTops; };
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (((word - kOnes * 0x20) & ~word & kTops) != 0 || has_zero(word ^ (kOnes * '"')) != 0 ||
-        has_zero(word ^ (kOnes * '\\')) != 0) {
-      break;
-    }
-  }
-  for (; i < text.size(); ++i) {
+  for (std::size_t i = plain_prefix(text); i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text, copied, i - copied);
