@@ -21,7 +21,7 @@ std::map<Line, std::int64_t> quantities(const std::vector<StockpileItem>& items,
                                         const std::optional<std::string>& only) {
   std::map<Line, std::int64_t> result;
   for (const StockpileItem& item : items) {
-    if (!only || item.code == *only) result[{item.code, item.crated}] += item.quantity;
+    if (!only || item.code == *only) result[{std::string(item.code), item.crated}] += item.quantity;
   }
   return result;
 }

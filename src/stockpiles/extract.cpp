@@ -218,12 +218,13 @@ std::optional<ItemView> view_item(const StructValue& element) {
                   find_first(*fields, "Quantity", as_quantity).value_or(0)};
 }
 
-std::vector<StockpileItem> items_of(const Properties& list) {
+std::vector<StockpileItem> items_of(const Properties& list, SharedTexts& codes) {
   const auto* info = find_kind<prop::Struct>(list, "StockpileInfo");
-  return info == nullptr ? std::vector<StockpileItem>{} : read_items(*info->value);
+  return info == nullptr ? std::vector<StockpileItem>{} : read_items(*info->value, codes);
 }
 
-void extract_map_item(const Properties& item, Faction faction, std::vector<Stockpile>& out) {
+void extract_map_item(const Properties& item, Faction faction, SharedTexts& codes,
+                      std::vector<Stockpile>& out) {
   const auto* details_entry = find_kind<prop::Struct>(item, "RecentMapItemDetails");
   const Properties* details =
       details_entry == nullptr ? nullptr : nested_list(*details_entry->value);
@@ -241,7 +242,7 @@ void extract_map_item(const Properties& item, Faction faction, std::vector<Stock
   read_timestamp(item, *shared);
   const std::shared_ptr<const MapItem> map_item = std::move(shared);
 
-  out.push_back(Stockpile{.map_item = map_item, .items = items_of(*details)});
+  out.push_back(Stockpile{.map_item = map_item, .items = items_of(*details, codes)});
 
   const auto* reserves_entry = find_kind<prop::Array>(*details, "ReserveStockpileInfoList");
   const auto* reserves = reserves_entry == nullptr ? nullptr : struct_array(*reserves_entry);
@@ -253,7 +254,7 @@ void extract_map_item(const Properties& item, Faction faction, std::vector<Stock
         .map_item = map_item,
         .name = std::string(find_string(*reserve_list, "StockpileName").value_or("")),
         .is_reserve = true,
-        .items = items_of(*reserve_list),
+        .items = items_of(*reserve_list, codes),
     });
   }
 }
@@ -271,12 +272,13 @@ const List<StructValue>* find_map_items(const Properties& root, const FactionLis
 
 std::vector<Stockpile> extract_stockpiles(const Properties& root) {
   std::vector<Stockpile> stockpiles;
+  SharedTexts codes;
   for (const FactionList& faction_list : kFactionLists) {
     const auto* map_items = find_map_items(root, faction_list);
     if (map_items == nullptr) continue;
     for (const StructValue& element : *map_items) {
       if (const Properties* item = nested_list(element)) {
-        extract_map_item(*item, faction_list.faction, stockpiles);
+        extract_map_item(*item, faction_list.faction, codes, stockpiles);
       }
     }
   }
@@ -289,10 +291,10 @@ std::optional<std::size_t> map_item_list(std::string_view name) {
   return static_cast<std::size_t>(list - kFactionLists.begin());
 }
 
-void extract_map_item_element(const StructValue& element, std::size_t list,
+void extract_map_item_element(const StructValue& element, std::size_t list, SharedTexts& codes,
                               std::vector<Stockpile>& out) {
   if (const Properties* item = nested_list(element)) {
-    extract_map_item(*item, kFactionLists[list].faction, out);
+    extract_map_item(*item, kFactionLists[list].faction, codes, out);
   }
 }
 
@@ -315,7 +317,7 @@ bool holds_map_item_lists(const Properties& root) {
   });
 }
 
-std::vector<StockpileItem> read_items(const StructValue& info) {
+std::vector<StockpileItem> read_items(const StructValue& info, SharedTexts& codes) {
   std::vector<StockpileItem> items;
   const Properties* lists = nested_list(info);
   if (lists == nullptr) return items;
@@ -346,7 +348,7 @@ std::vector<StockpileItem> read_items(const StructValue& info) {
       return a.quantity != b.quantity ? a.quantity > b.quantity : a.position < b.position;
     });
     for (const ItemView& item : sorted) {
-      items.push_back(StockpileItem{std::string(item.code), item.quantity, item_list.crated});
+      items.push_back(StockpileItem{codes.share(item.code), item.quantity, item_list.crated});
     }
   }
   return items;

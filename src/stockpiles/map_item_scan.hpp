@@ -43,7 +43,7 @@ class MapItemScan final : public RootVisitor {
 
   void take(const StructValue& element) override {
     records_.clear();
-    extract_map_item_element(element, list_, records_);
+    extract_map_item_element(element, list_, codes_, records_);
     if (!records_.empty()) taken_.add(records_);
   }
 
@@ -93,8 +93,9 @@ class MapItemScan final : public RootVisitor {
   std::size_t list_ = 0;
   std::uint32_t index_ = 0;
   Keep taken_;
-  // The records of the map item being taken.
+  // The records of the map item being taken, and the item codes of all records, each once.
   std::vector<Stockpile> records_;
+  SharedTexts codes_;
 };
 
 // Keeps the records themselves.

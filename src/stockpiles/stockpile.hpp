@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/enum_names.hpp"
+#include "format/shared_text.hpp"
 #include "format/timestamp.hpp"
 
 namespace stockrill {
@@ -92,7 +93,8 @@ struct Tech {
 };
 
 struct StockpileItem {
-  std::string code{};
+  // Shared by the records of one read that hold the same code.
+  SharedText code{};
   std::int32_t quantity = 0;
   // True for entries of the crate lists (ItemCrates, VehicleCrates, StructureCrates).
   bool crated = false;

@@ -508,6 +508,12 @@ TEST(DecodeTech, FillsTheSlotsOfTheTypesLayoutInOrder) {
   }
 }
 
+// The items of a stockpile, read on their own.
+std::vector<StockpileItem> items_in(const StructValue& info) {
+  SharedTexts codes;
+  return read_items(info, codes);
+}
+
 TEST(ReadItems, SixListsInTableOrderEachSortedStablyByQuantity) {
   // Stored in the reverse of the reading order, to show the order comes from the list names.
   const StructValue info = nested_value(properties({
@@ -525,7 +531,7 @@ TEST(ReadItems, SixListsInTableOrderEachSortedStablyByQuantity) {
       {"d", -3, false}, {"c2", 100, true}, {"c1", -1, true}, {"v", 4, false},
       {"vc", 3, true},  {"s", 2, false},   {"sc", 1, true},
   };
-  EXPECT_EQ(read_items(info), expected);
+  EXPECT_EQ(items_in(info), expected);
 }
 
 TEST(ReadItems, OnlyTheFirstArrayOfAListsNameCounts) {
@@ -535,7 +541,7 @@ TEST(ReadItems, OnlyTheFirstArrayOfAListsNameCounts) {
       {"Items", list_array({item("late", qty(1))}), 2},
       {"Vehicles", list_array({item("tank", qty(2))})},
   }));
-  EXPECT_EQ(read_items(info), (std::vector<StockpileItem>{{"tank", 2, false}}));
+  EXPECT_EQ(items_in(info), (std::vector<StockpileItem>{{"tank", 2, false}}));
 }
 
 TEST(ReadItems, ElementsThatAreNotNestedListsAreDropped) {
@@ -543,16 +549,37 @@ TEST(ReadItems, ElementsThatAreNotNestedListsAreDropped) {
       {"Items", struct_array({StructValue{Vector2D{1, 1}}, nested_value(item("a", qty(1))),
                               nested_value({})})},
   }));
-  EXPECT_EQ(read_items(info), (std::vector<StockpileItem>{{"a", 1, false}, {"", 0, false}}));
+  EXPECT_EQ(items_in(info), (std::vector<StockpileItem>{{"a", 1, false}, {"", 0, false}}));
 }
 
 TEST(ReadItems, ValueThatIsNotANestedListHasNoItems) {
-  EXPECT_TRUE(read_items(StructValue{Vector2D{1, 1}}).empty());
+  EXPECT_TRUE(items_in(StructValue{Vector2D{1, 1}}).empty());
+}
+
+// A code is stored once for all the items of the read that hold it, whatever its length.
+TEST(ReadItems, ItemsOfOneReadShareTheirCodes) {
+  const StructValue first = nested_value(properties({
+      {"Items",
+       list_array({item("AircraftPartLargeMechanicalWreckedW", qty(2)), item("a", qty(1))})},
+  }));
+  const StructValue second = nested_value(properties({
+      {"ItemCrates",
+       list_array({item("a", qty(3)), item("AircraftPartLargeMechanicalWreckedW", qty(4))})},
+  }));
+  SharedTexts codes;
+  const std::vector<StockpileItem> one = read_items(first, codes);
+  const std::vector<StockpileItem> other = read_items(second, codes);
+  ASSERT_EQ(one.size(), 2u);
+  ASSERT_EQ(other.size(), 2u);
+  // Each list sorted by quantity, largest first.
+  EXPECT_EQ(other[0].code, "AircraftPartLargeMechanicalWreckedW");
+  EXPECT_EQ(one[0].code.view().data(), other[0].code.view().data());
+  EXPECT_EQ(one[1].code.view().data(), other[1].code.view().data());
 }
 
 // The items of a stockpile whose crate list holds one element with these fields.
 std::vector<StockpileItem> items_of_one_crate(Properties fields) {
-  return read_items(nested_value(properties({{"ItemCrates", list_array({fields})}})));
+  return items_in(nested_value(properties({{"ItemCrates", list_array({fields})}})));
 }
 
 TEST(ReadItems, QuantityConversions) {
