@@ -91,6 +91,7 @@ std::span<const std::uint8_t> ReplayReader::take_rest() {
 
 std::vector<std::unique_ptr<std::uint8_t[]>> ReplayReader::release_record() {
   std::vector<std::unique_ptr<std::uint8_t[]>> record;
+  record.reserve(storage_.size());
   for (Storage& storage : storage_) record.push_back(std::move(storage.bytes));
   storage_.clear();
   return record;
