@@ -77,18 +77,27 @@ constexpr bool needs_escape(std::uint64_t word) {
 }
 
 // How many bytes at the start of `text` need no escape, or `text.size()` when none does; read
-// eight at a time, the last few padded with a letter.
+// eight at a time, the last eight overlapping those before, and a text shorter than eight
+// assembled in a register, padded with a letter.
 std::size_t plain_prefix(std::string_view text) {
+  const std::size_t size = text.size();
+  std::uint64_t word = 0x6161616161616161ull;  // "aaaaaaaa"
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned shift = 8 * static_cast<unsigned>(i);
+      word = (word & ~(std::uint64_t{0xFF} << shift)) |
+             (std::uint64_t{static_cast<unsigned char>(text[i])} << shift);
+    }
+    return needs_escape(word) ? 0 : size;
+  }
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
+  for (; i + 8 <= size; i += 8) {
     std::memcpy(&word, text.data() + i, 8);
     if (needs_escape(word)) return i;
   }
-  if (i == text.size()) return i;
-  std::uint64_t word = 0x6161616161616161ull;  // "aaaaaaaa"
-  std::memcpy(&word, text.data() + i, text.size() - i);
-  return needs_escape(word) ? i : text.size();
+  if (i == size) return i;
+  std::memcpy(&word, text.data() + size - 8, 8);
+  return needs_escape(word) ? i : size;
 }
 
 }  // namespace
