@@ -26,7 +26,8 @@ void JsonWriter::end_array() {
 void JsonWriter::key(std::string_view name) {
   begin_element();
   append_json_string(name, out_);
-  out_ += style_ == JsonStyle::Pretty ? ": " : ":";
+  out_ += ':';
+  if (style_ == JsonStyle::Pretty) out_ += ' ';
   after_key_ = true;
 }
 
@@ -56,12 +57,12 @@ void JsonWriter::number(double value) {
 
 void JsonWriter::boolean(bool value) {
   begin_value();
-  out_ += value ? "true" : "false";
+  out_ += value ? std::string_view("true") : std::string_view("false");
 }
 
 void JsonWriter::null() {
   begin_value();
-  out_ += "null";
+  out_ += std::string_view("null");
 }
 
 void JsonWriter::timestamp(const Timestamp& value) {

@@ -97,7 +97,7 @@ class JsonWriter {
   // Containers open around the current position; element n tells whether the container at
   // level n already has an element. A save's dump nests as deep as its values do.
   int level_ = 0;
-  std::vector<bool> has_elements_ = std::vector<bool>(1);
+  std::vector<std::uint8_t> has_elements_ = std::vector<std::uint8_t>(1);
   bool after_key_ = false;
 };
 
