@@ -111,7 +111,7 @@ Properties read_properties(ReadContext& context) {
   std::uint64_t tag_offset = context.position();
   while (std::optional<PropertyTagFull> tag = read_tag(context)) {
     const Property value = read_entry_value(context, *tag, tag_offset);
-    read.push(PropertyEntry{PropertyKey{tag->index, tag->name}, value, tag_offset});
+    read.push(PropertyKey{tag->index, tag->name}, value, tag_offset);
     tag_offset = context.position();
   }
   return Properties::build(context.arena(), read.elements());

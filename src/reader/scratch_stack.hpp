@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "reader/arena.hpp"
 #include "reader/list.hpp"
@@ -31,10 +32,12 @@ class ScratchStack {
     reserve(top_);
     return top_;
   }
-  void push(const void* bytes, std::size_t size) {
+  // Room for `size` more bytes at the top, valid until the next push or allotment.
+  std::byte* allot(std::size_t size) {
     if (capacity_ - top_ < size) reserve(top_ + size);
-    std::memcpy(storage_.get() + top_, bytes, size);
+    std::byte* room = storage_.get() + top_;
     top_ += size;
+    return room;
   }
   std::byte* at(std::size_t start) { return storage_.get() + start; }
   // Drops everything above `top`.
@@ -68,7 +71,8 @@ class RawListBuilder {
   RawListBuilder& operator=(const RawListBuilder&) = delete;
   ~RawListBuilder() { stack_.close(below_); }
 
-  void push(const void* bytes, std::size_t size) { stack_.push(bytes, size); }
+  void push(const void* bytes, std::size_t size) { std::memcpy(stack_.allot(size), bytes, size); }
+  std::byte* allot(std::size_t size) { return stack_.allot(size); }
   // What has been pushed so far; valid until the next push.
   std::byte* bytes() { return stack_.at(start_); }
 
@@ -86,8 +90,11 @@ class ListBuilder {
  public:
   explicit ListBuilder(ScratchStack& stack) : elements_(stack) {}
 
-  void push(const T& value) {
-    elements_.push(&value, sizeof(T));
+  // Builds the next element in place from `args`: an element assembled elsewhere and copied in
+  // is read back wider than it was written, a stall for every element.
+  template <class... Args>
+  void push(Args&&... args) {
+    ::new (elements_.allot(sizeof(T))) T{std::forward<Args>(args)...};
     ++size_;
   }
   // The elements pushed so far, in place; valid until the next push.
