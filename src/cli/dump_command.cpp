@@ -33,9 +33,8 @@ void declare_dump(CLI::App& command, DumpArgs& args) {
 // as the document is produced.
 // A save that fails to read prints nothing there and fails as parse does.
 std::expected<void, CliError> run_dump(const DumpArgs& args) {
-  std::vector<std::uint8_t> input;
   SaveFindings findings;
-  const std::expected<Save, CliError> save = read_input_save(args.input, input, findings);
+  const std::expected<Save, CliError> save = read_input_save(args.input, findings);
   if (!save) return std::unexpected(save.error());
   return write_standard_output([&](TextSink& out) {
     if (args.summary) {

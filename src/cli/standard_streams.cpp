@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "reader/save_read_error.hpp"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -41,7 +43,7 @@ std::error_code errno_code() {
   return {errno, std::generic_category()};
 }
 
-long read_some(void* buffer, std::size_t size) {
+long read_from_input(void* buffer, std::size_t size) {
   return _read(input_fd, buffer, static_cast<unsigned>(std::min(size, max_read)));
 }
 
@@ -91,7 +93,7 @@ std::error_code errno_code() {
   return {errno, std::generic_category()};
 }
 
-long read_some(void* buffer, std::size_t size) {
+long read_from_input(void* buffer, std::size_t size) {
   return ::read(input_fd, buffer, std::min(size, max_read));
 }
 
@@ -162,23 +164,17 @@ void use_binary_standard_streams() {
 void use_binary_standard_streams() {}
 #endif
 
-std::expected<std::vector<std::uint8_t>, CliError> read_standard_input() {
-  // Room for the rest of a regular file and one byte more, so that the read which finds the end
-  // needs no growth; other input grows the room by doubling.
-  std::vector<std::uint8_t> input(remaining_input_size() + 1);
-  std::size_t size = 0;
-  while (true) {
-    if (size == input.size()) input.resize(std::max<std::size_t>(2 * size, 65536));
-    const long count = read_some(input.data() + size, input.size() - size);
-    if (count > 0) {
-      size += static_cast<std::size_t>(count);
-    } else if (count == 0 || errno == EBADF) {
-      input.resize(size);
-      return input;
-    } else if (errno != EINTR) {
-      return std::unexpected(CliError{errno_code().message()});
-    }
+std::size_t StandardInput::read_some(std::uint8_t* out, std::size_t size) {
+  for (;;) {
+    const long count = read_from_input(out, size);
+    if (count > 0) return static_cast<std::size_t>(count);
+    if (count == 0 || errno == EBADF) return 0;
+    if (errno != EINTR) throw SaveReadError(SaveReadError::Kind::Io, errno_code().message());
   }
+}
+
+std::size_t StandardInput::size_hint() {
+  return remaining_input_size();
 }
 
 std::expected<void, CliError> write_standard_output(std::string_view text) {

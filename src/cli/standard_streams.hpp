@@ -7,6 +7,7 @@
 
 #include "cli/cli_error.hpp"
 #include "format/text_sink.hpp"
+#include "reader/byte_source.hpp"
 
 namespace stockrill {
 
@@ -16,10 +17,16 @@ namespace stockrill {
 // or written.
 void use_binary_standard_streams();
 
-// The bytes of standard input up to its end, unchanged. An interrupted read is retried; a closed
-// standard input reads as empty. A read failure carries the operating system's description of
-// the error.
-std::expected<std::vector<std::uint8_t>, CliError> read_standard_input();
+// Standard input as a stream of bytes, unchanged, read a block at a time as a save's reader
+// asks for them: a save on standard input is never held whole for its own sake. An interrupted
+// read is retried; a closed standard input reads as empty. A read failure throws SaveReadError
+// (Io) with the operating system's description of the error.
+class StandardInput final : public ByteSource {
+ public:
+  std::size_t read_some(std::uint8_t* out, std::size_t size) override;
+  // The bytes left to read when standard input is a regular file; 0 when it is anything else.
+  static std::size_t size_hint();
+};
 
 // Writes the whole UTF-8 text to standard output, byte for byte. The bytes go straight to the
 // operating system, so a failure is reported here and not lost at exit. A Windows console is

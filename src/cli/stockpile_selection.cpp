@@ -47,21 +47,18 @@ void write_warnings(const StockpileSelection& selection, Unknown unknown) {
 
 namespace {
 
-// Reads the selected file with `read_file`, or standard input, held in `input`, with
-// `read_bytes`; a failed read is the command's error, with a note when the input is no save.
-template <class T, class ReadFile, class ReadBytes>
-std::expected<T, CliError> read_input(const InputSelection& selection,
-                                      std::vector<std::uint8_t>& input, SaveFindings& findings,
-                                      ReadFile read_file, ReadBytes read_bytes) {
+// Reads the selected file with `read_file`, or standard input as a stream with `read_stream`; a
+// failed read is the command's error, with a note when the input is no save.
+template <class T, class ReadFile, class ReadStream>
+std::expected<T, CliError> read_input(const InputSelection& selection, SaveFindings& findings,
+                                      ReadFile read_file, ReadStream read_stream) {
   std::expected<T, StockpileError> read;
   if (!selection.files.empty()) {
     read = read_file(selection.files.front(), &findings);
   } else {
     note_reading_standard_input();
-    std::expected<std::vector<std::uint8_t>, CliError> bytes = read_standard_input();
-    if (!bytes) return std::unexpected(bytes.error());
-    input = std::move(*bytes);
-    read = read_bytes(input, &findings);
+    StandardInput input;
+    read = read_stream(input, StandardInput::size_hint(), &findings);
   }
   if (!read) {
     return std::unexpected(
@@ -74,12 +71,13 @@ std::expected<T, CliError> read_input(const InputSelection& selection,
 }  // namespace
 
 std::expected<Save, CliError> read_input_save(const InputSelection& selection,
-                                              std::vector<std::uint8_t>& input,
                                               SaveFindings& findings) {
   return read_input<Save>(
-      selection, input, findings,
+      selection, findings,
       [](const std::filesystem::path& path, SaveFindings* f) { return read_save_file(path, f); },
-      read_save_bytes);
+      [](ByteSource& source, std::size_t size_hint, SaveFindings* f) {
+        return read_save_stream(source, size_hint, f);
+      });
 }
 
 namespace {
@@ -147,12 +145,13 @@ std::expected<StockpileSelection, CliError> select_stockpiles(const SelectionArg
     selection->stockpiles = apply_filters(std::move(*merged), args.filters, args.with_items);
     return selection;
   }
-  std::vector<std::uint8_t> input;
   SaveFindings findings;
   std::expected<std::vector<Stockpile>, CliError> stockpiles = read_input<std::vector<Stockpile>>(
-      args.input, input, findings,
+      args.input, findings,
       [](const std::filesystem::path& path, SaveFindings* f) { return parse_file(path, f); },
-      parse_bytes);
+      [](ByteSource& source, std::size_t size_hint, SaveFindings* f) {
+        return parse_stream(source, size_hint, f);
+      });
   if (!stockpiles) return std::unexpected(stockpiles.error());
   selection->stockpiles = apply_filters(std::move(*stockpiles), args.filters, args.with_items);
   selection->holds_map_item_lists = findings.holds_map_item_lists;
@@ -171,15 +170,14 @@ std::expected<TotalsSelection, CliError> select_totals(const SelectionArgs& args
   std::expected<StockpileSelection, CliError> selection = start_selection(args);
   if (!selection) return std::unexpected(selection.error());
   const TotalsQuery query{.filters = args.filters, .with_items = args.with_items, .by = by};
-  std::vector<std::uint8_t> input;
   SaveFindings findings;
   std::expected<Totals, CliError> totals = read_input<Totals>(
-      args.input, input, findings,
+      args.input, findings,
       [&query](const std::filesystem::path& path, SaveFindings* f) {
         return total_file(path, query, f);
       },
-      [&query](std::span<const std::uint8_t> bytes, SaveFindings* f) {
-        return total_bytes(bytes, query, f);
+      [&query](ByteSource& source, std::size_t size_hint, SaveFindings* f) {
+        return total_stream(source, size_hint, query, f);
       });
   if (!totals) return std::unexpected(totals.error());
   selection->holds_map_item_lists = findings.holds_map_item_lists;

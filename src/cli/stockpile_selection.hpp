@@ -18,11 +18,10 @@
 // The steps that the commands reading a save share around building their output.
 namespace stockrill {
 
-// Reads the save of the selected file, or of standard input when there is none, whose bytes
-// `input` then holds for the save to borrow. At a terminal, says that it reads standard input; a
-// failed read is reported with a note when the input is no save at all. Fills `findings`.
+// Reads the save of the selected file, or of standard input when there is none. At a terminal,
+// says that it reads standard input; a failed read is reported with a note when the input is no
+// save at all. Fills `findings`.
 std::expected<Save, CliError> read_input_save(const InputSelection& selection,
-                                              std::vector<std::uint8_t>& input,
                                               SaveFindings& findings);
 
 // What selects the stockpiles of parse, totals and report: the save, the filters and the

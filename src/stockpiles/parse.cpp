@@ -66,6 +66,15 @@ std::expected<T, StockpileError> with_parse_error(std::expected<T, SaveReadFailu
   return std::move(*read);
 }
 
+// Hands a save on `source`, of `size_hint` bytes when known, to `read`; the result as the parse
+// operations report it.
+template <class Read>
+auto read_stream(ByteSource& source, std::size_t size_hint, SaveFindings* findings, Read read) {
+  HeadKeepingSource head_keeping(source);
+  auto result = read(head_keeping, size_hint);
+  return with_parse_error(std::move(result), head_keeping.head(), findings);
+}
+
 // Opens a save file and hands it to `read` as a stream with its size, when known; the result as
 // the parse operations report it.
 template <class Read>
@@ -95,9 +104,7 @@ auto read_file(const std::filesystem::path& path, SaveFindings* findings, FileKi
   }
 
   FileSource file_source(file.get());
-  HeadKeepingSource source(file_source);
-  std::expected<Result, SaveReadFailure> result = read(source, size_hint);
-  return with_parse_error(std::move(result), source.head(), findings);
+  return read_stream(file_source, size_hint, findings, read);
 }
 
 // Scans a save, from a stream or from bytes, with `scan`.
@@ -168,6 +175,12 @@ std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& 
   });
 }
 
+std::expected<Save, StockpileError> read_save_stream(ByteSource& source, std::size_t size_hint,
+                                                     SaveFindings* findings) {
+  return read_stream(source, size_hint, findings,
+                     [](ByteSource& stream, std::size_t hint) { return read_save(stream, hint); });
+}
+
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
                                                     SaveFindings* findings) {
   return with_parse_error(read_save(bytes), bytes, findings);
@@ -183,6 +196,14 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::file
                                                                  FileKinds kinds) {
   return read_file(path, findings, kinds, [findings](ByteSource& source, std::size_t size_hint) {
     return scan_stockpiles(findings, source, size_hint);
+  });
+}
+
+std::expected<std::vector<Stockpile>, StockpileError> parse_stream(ByteSource& source,
+                                                                   std::size_t size_hint,
+                                                                   SaveFindings* findings) {
+  return read_stream(source, size_hint, findings, [findings](ByteSource& stream, std::size_t hint) {
+    return scan_stockpiles(findings, stream, hint);
   });
 }
 
@@ -203,6 +224,15 @@ std::expected<Totals, StockpileError> total_bytes(std::span<const std::uint8_t> 
                                                   const TotalsQuery& query,
                                                   SaveFindings* findings) {
   return with_parse_error(scan_totals(query, findings, bytes), bytes, findings);
+}
+
+std::expected<Totals, StockpileError> total_stream(ByteSource& source, std::size_t size_hint,
+                                                   const TotalsQuery& query,
+                                                   SaveFindings* findings) {
+  return read_stream(source, size_hint, findings,
+                     [&query, findings](ByteSource& stream, std::size_t hint) {
+                       return scan_totals(query, findings, stream, hint);
+                     });
 }
 
 }  // namespace stockrill

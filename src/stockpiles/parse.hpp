@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/open_file.hpp"
+#include "reader/byte_source.hpp"
 #include "reader/read_save.hpp"
 #include "stockpiles/filters.hpp"
 #include "stockpiles/stockpile.hpp"
@@ -53,6 +54,11 @@ std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& 
 std::expected<Save, StockpileError> read_save_bytes(std::span<const std::uint8_t> bytes,
                                                     SaveFindings* findings = nullptr);
 
+// The same for a save read from a stream (standard input) to its end, `size_hint` bytes long
+// when that is known (0 when not).
+std::expected<Save, StockpileError> read_save_stream(ByteSource& source, std::size_t size_hint,
+                                                     SaveFindings* findings = nullptr);
+
 // The stockpiles of a save that was read, in extraction order, unfiltered. Notes in `findings`,
 // when given, whether the save holds either list of pinned map items.
 std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings = nullptr);
@@ -66,6 +72,11 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::file
 // The same for a save held in memory; the bytes are read in place, not copied.
 std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
     std::span<const std::uint8_t> bytes, SaveFindings* findings = nullptr);
+
+// The same for a save read from a stream, `size_hint` bytes long when that is known (0 when
+// not); only the map item being read is held of it.
+std::expected<std::vector<Stockpile>, StockpileError> parse_stream(
+    ByteSource& source, std::size_t size_hint, SaveFindings* findings = nullptr);
 
 // What the totals of one save are taken over, and how they are grouped.
 struct TotalsQuery {
@@ -85,5 +96,10 @@ std::expected<Totals, StockpileError> total_file(const std::filesystem::path& pa
 std::expected<Totals, StockpileError> total_bytes(std::span<const std::uint8_t> bytes,
                                                   const TotalsQuery& query,
                                                   SaveFindings* findings = nullptr);
+
+// The same for a save read from a stream, `size_hint` bytes long when that is known.
+std::expected<Totals, StockpileError> total_stream(ByteSource& source, std::size_t size_hint,
+                                                   const TotalsQuery& query,
+                                                   SaveFindings* findings = nullptr);
 
 }  // namespace stockrill

@@ -219,7 +219,27 @@ def test_a_report_page_of_a_long_catalogue_name_goes_to_its_file_within_bounded_
 def test_endless_standard_input_ends_in_order(stockrill_exe):
     with open("/dev/zero", "rb") as zeros:
         run = run_limited([str(stockrill_exe), "parse"], SECONDS, SMALL_ADDRESS_SPACE, zeros)
-    assert run.status == 1 and re.fullmatch(r"Error: [^\n]+\n", run.stderr), str(run)
+    assert run.status == 1 and re.fullmatch(r"Error: [^\n]+\n(Note: [^\n]+\n)?", run.stderr), str(run)
+
+
+def test_a_save_on_standard_input_is_read_a_block_at_a_time(stockrill_exe, tmp_path):
+    # The sample followed by 1 GB of trailing bytes (a sparse file), which the address space given
+    # could not hold whole.
+    large = tmp_path / "large.sav"
+    large.write_bytes(SAMPLE.read_bytes())
+    with open(large, "r+b") as out:
+        out.truncate(1 << 30)
+    expected = subprocess.run([str(stockrill_exe), "totals", "-c", str(SAMPLE)],
+                              capture_output=True, check=True).stdout
+    for command in (["totals", "-c"], ["parse", "-c"]):
+        with open(large, "rb") as standard_input:
+            run = run_limited([str(stockrill_exe), *command], 4 * SECONDS, SMALL_ADDRESS_SPACE,
+                              standard_input)
+        assert run.status == 0, str(run)
+    with open(large, "rb") as standard_input:
+        totals = subprocess.run([str(stockrill_exe), "totals", "-c"], stdin=standard_input,
+                                capture_output=True, check=True)
+    assert totals.stdout == expected
 
 
 def test_a_limit_too_small_to_start_ends_in_order(stockrill_exe):

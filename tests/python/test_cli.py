@@ -283,7 +283,8 @@ def test_failures_print_one_error_line(stockrill_command, tmp_path, args, popen,
 
 @pytest.mark.skipif(UNDER_WINE, reason="Wine needs far more address space than the program")
 def test_running_out_of_memory_is_an_error_like_any_other(stockrill_command, tmp_path):
-    # Standard input is read whole into memory: 256 MB of it (a sparse file) cannot fit in 64 MB.
+    # A dump holds the whole save it reads: 256 MB of it on standard input (a sparse file) cannot
+    # fit in 64 MB.
     large = tmp_path / "large.sav"
     with open(large, "wb") as out:
         out.truncate(256 * 2**20)
@@ -295,7 +296,7 @@ def test_running_out_of_memory_is_an_error_like_any_other(stockrill_command, tmp
     started = run(stockrill_command, "version", preexec_fn=limit_memory)
     assert (started.returncode, started.stdout) == (0, b"stockrill 0.4.0\n"), "runs within the limit"
     with open(large, "rb") as stdin:
-        result = subprocess.run([*stockrill_command, "parse"], stdin=stdin, capture_output=True,
+        result = subprocess.run([*stockrill_command, "dump"], stdin=stdin, capture_output=True,
                                 preexec_fn=limit_memory, timeout=60)
     assert (result.returncode, result.stdout, result.stderr) == (1, b"", b"Error: out of memory\n")
 
