@@ -404,9 +404,9 @@ def test_files_whose_read_may_not_end_are_refused(tmp_path):
 
 def test_running_out_of_memory_raises_memory_error(tmp_path):
     # Twenty thousand records that each name a hex of 100,000 letters make a document of 2 GB
-    # from half a megabyte, and the command reads standard input whole: neither fits in the
-    # 100 MB allowed beyond what the interpreter holds. Afterwards, with the limit lifted, the
-    # module works as before.
+    # from half a megabyte, and a dump holds the whole save it reads from standard input: neither
+    # fits in the 100 MB allowed beyond what the interpreter holds. Afterwards, with the limit
+    # lifted, the module works as before.
     amplifying = tmp_path / "shared-records.sav"
     amplifying.write_bytes(hostile_saves.shared_records(100_000, 20_000))
     large = tmp_path / "large.sav"
@@ -425,7 +425,7 @@ def test_running_out_of_memory_raises_memory_error(tmp_path):
             print("MemoryError")
         with open(sys.argv[2], "rb") as large:
             os.dup2(large.fileno(), 0)
-        print("status", stockrill.cli_main(["stockrill", "parse"]))
+        print("status", stockrill.cli_main(["stockrill", "dump"]))
         resource.setrlimit(resource.RLIMIT_AS, (soft, hard))
         print(len(stockrill.parse_save(sys.argv[3])))
     """, str(amplifying), str(large), str(SAMPLE))
