@@ -75,12 +75,11 @@ auto read_stream(ByteSource& source, std::size_t size_hint, SaveFindings* findin
   return with_parse_error(std::move(result), head_keeping.head(), findings);
 }
 
-// Opens a save file and hands it to `read` as a stream with its size, when known; the result as
-// the parse operations report it.
-template <class Read>
-auto read_file(const std::filesystem::path& path, SaveFindings* findings, FileKinds kinds,
-               Read read) {
-  using Result = typename std::invoke_result_t<Read, ByteSource&, std::size_t>::value_type;
+// Opens a save file and hands it to `read_stream` (one of the stream operations below) with its
+// size, when known.
+template <class ReadStream>
+auto read_file(const std::filesystem::path& path, FileKinds kinds, ReadStream read_stream) {
+  using Result = typename std::invoke_result_t<ReadStream, ByteSource&, std::size_t>::value_type;
   std::error_code status_error;
   const std::filesystem::file_status status = std::filesystem::status(path, status_error);
   if (status_error) {
@@ -104,7 +103,7 @@ auto read_file(const std::filesystem::path& path, SaveFindings* findings, FileKi
   }
 
   FileSource file_source(file.get());
-  return read_stream(file_source, size_hint, findings, read);
+  return read_stream(file_source, size_hint);
 }
 
 // Scans a save, from a stream or from bytes, with `scan`.
@@ -170,8 +169,8 @@ std::string StockpileError::to_string() const {
 
 std::expected<Save, StockpileError> read_save_file(const std::filesystem::path& path,
                                                    SaveFindings* findings, FileKinds kinds) {
-  return read_file(path, findings, kinds, [](ByteSource& source, std::size_t size_hint) {
-    return read_save(source, size_hint);
+  return read_file(path, kinds, [findings](ByteSource& source, std::size_t size_hint) {
+    return read_save_stream(source, size_hint, findings);
   });
 }
 
@@ -194,8 +193,8 @@ std::vector<Stockpile> save_stockpiles(const Save& save, SaveFindings* findings)
 std::expected<std::vector<Stockpile>, StockpileError> parse_file(const std::filesystem::path& path,
                                                                  SaveFindings* findings,
                                                                  FileKinds kinds) {
-  return read_file(path, findings, kinds, [findings](ByteSource& source, std::size_t size_hint) {
-    return scan_stockpiles(findings, source, size_hint);
+  return read_file(path, kinds, [findings](ByteSource& source, std::size_t size_hint) {
+    return parse_stream(source, size_hint, findings);
   });
 }
 
@@ -214,9 +213,9 @@ std::expected<std::vector<Stockpile>, StockpileError> parse_bytes(
 
 std::expected<Totals, StockpileError> total_file(const std::filesystem::path& path,
                                                  const TotalsQuery& query, SaveFindings* findings) {
-  return read_file(path, findings, FileKinds::Any,
+  return read_file(path, FileKinds::Any,
                    [&query, findings](ByteSource& source, std::size_t size_hint) {
-                     return scan_totals(query, findings, source, size_hint);
+                     return total_stream(source, size_hint, query, findings);
                    });
 }
 
