@@ -122,7 +122,9 @@ def command_rows(build: Path, save: Path, runs: int) -> Rows:
                 ("stockrill parse -c FILE", ["parse", "-c", str(save)], False),
                 ("stockrill parse -c < FILE", ["parse", "-c"], True),
                 ("stockrill totals -c FILE", ["totals", "-c", str(save)], False),
-                ("stockrill report -o PAGE FILE", ["report", "-o", page, str(save)], False)):
+                ("stockrill report -o PAGE FILE", ["report", "-o", page, str(save)], False),
+                ("stockrill dump -c FILE", ["dump", "-c", str(save)], False),
+                ("stockrill dump --summary FILE", ["dump", "--summary", str(save)], False)):
             times, peaks = [], []
             for _ in range(runs):
                 if use_stdin:

@@ -57,12 +57,11 @@ void DumpWriter::header(const SaveHeader& header) {
 
 void DumpWriter::properties(const Properties& list) {
   json_.begin_array();
-  for (const PropertyEntry& entry : list) property(entry);
+  tags_.each_tag(list, [&](std::size_t i, const StoredTag& stored) { property(list[i], stored); });
   json_.end_array();
 }
 
-void DumpWriter::property(const PropertyEntry& entry) {
-  const StoredTag stored = tags_.read(entry);
+void DumpWriter::property(const PropertyEntry& entry, const StoredTag& stored) {
   json_.begin_object();
   json_.member("name", entry.key.name());
   json_.member("index", entry.key.index);

@@ -43,16 +43,17 @@ class SummaryWalk {
   explicit SummaryWalk(const Save& save) : tags_(save) {}
 
   void list(const Properties& properties) {
-    for (std::size_t i = 0; i < properties.size(); ++i) {
+    const bool root = path_.empty();
+    tags_.each_tag(properties, [&](std::size_t i, const StoredTag& stored) {
       const PropertyEntry& entry = properties[i];
-      if (path_.empty()) {
+      if (root) {
         path_.push_back({PathStep::Kind::Root, i});
       } else {
         path_.push_back({PathStep::Kind::Name, entry.key.index, entry.key.name()});
       }
-      property(entry);
+      property(entry, stored);
       path_.pop_back();
-    }
+    });
   }
 
   std::map<std::string_view, TypeCounts> counts;
@@ -60,8 +61,7 @@ class SummaryWalk {
   std::vector<MismatchFinding> mismatches;
 
  private:
-  void property(const PropertyEntry& entry) {
-    const StoredTag stored = tags_.read(entry);
+  void property(const PropertyEntry& entry, const StoredTag& stored) {
     TypeCounts& type = counts[type_name(stored.tag.data)];
     if (stored.value_size != stored.tag.size) {
       mismatches.push_back(

@@ -28,7 +28,7 @@ class DumpWriter {
   // dump_json.cpp
   void header(const SaveHeader& header);
   void properties(const Properties& list);
-  void property(const PropertyEntry& entry);
+  void property(const PropertyEntry& entry, const StoredTag& stored);
   void raw_value(const RawValue& raw);
   void property_value(const Property& property);
   void bytes(List<std::uint8_t> data);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "reader/arena.hpp"
@@ -21,10 +22,27 @@ bool key_less(const PropertyKey& a, const PropertyKey& b) {
   return order != 0 ? order < 0 : a.index < b.index;
 }
 
+// A list's storage: where it starts in the input, its entries, then as many
+// positions as `positions` says.
+static_assert(sizeof(std::uint64_t) % alignof(PropertyEntry) == 0);
+static_assert(sizeof(PropertyEntry) % alignof(std::uint32_t) == 0);
+
+PropertyEntry* allocate_list(Arena& arena, std::uint64_t start,
+                             std::span<const PropertyEntry> entries, std::size_t positions) {
+  auto* storage = static_cast<std::byte*>(
+      arena.allocate(sizeof(std::uint64_t) + entries.size() * sizeof(PropertyEntry) +
+                         positions * sizeof(std::uint32_t),
+                     alignof(PropertyEntry)));
+  std::memcpy(storage, &start, sizeof start);
+  std::memcpy(storage + sizeof start, entries.data(), entries.size() * sizeof(PropertyEntry));
+  return std::launder(reinterpret_cast<PropertyEntry*>(storage + sizeof start));
+}
+
 }  // namespace
 
-Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
+Properties Properties::build(Arena& arena, std::uint64_t start, std::span<PropertyEntry> entries) {
   const std::size_t count = entries.size();
+  if (count == 0) return {};
   if (count < kSortedFrom) {
     // Each key is looked for among the ones kept before it.
     std::size_t kept = 0;
@@ -37,8 +55,8 @@ Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
         entries[kept++] = entries[i];
       }
     }
-    List<PropertyEntry> stored = arena.copy<PropertyEntry>(entries.first(kept));
-    return {stored.data(), static_cast<std::uint32_t>(kept)};
+    return {allocate_list(arena, start, entries.first(kept), 0), static_cast<std::uint32_t>(kept),
+            kept < count};
   }
 
   // Positions sorted by key, equal keys in file order: the first of a run of
@@ -67,29 +85,32 @@ Properties Properties::build(Arena& arena, std::span<PropertyEntry> entries) {
     new_position[i] = static_cast<std::uint32_t>(kept);
     entries[kept++] = entries[i];
   }
-  static_assert(sizeof(PropertyEntry) % alignof(std::uint32_t) == 0);
-  auto* storage = static_cast<std::byte*>(arena.allocate(
-      kept * (sizeof(PropertyEntry) + sizeof(std::uint32_t)), alignof(PropertyEntry)));
-  std::memcpy(storage, entries.data(), kept * sizeof(PropertyEntry));
-  auto* sorted = reinterpret_cast<std::uint32_t*>(storage + kept * sizeof(PropertyEntry));
+  PropertyEntry* stored = allocate_list(arena, start, entries.first(kept), kept);
+  auto* sorted = reinterpret_cast<std::uint32_t*>(stored + kept);
   std::size_t next = 0;
   for (std::uint32_t position : order) {
     if (!dropped[position]) sorted[next++] = new_position[position];
   }
-  return {std::launder(reinterpret_cast<const PropertyEntry*>(storage)),
-          static_cast<std::uint32_t>(kept)};
+  return {stored, static_cast<std::uint32_t>(kept), kept < count};
 }
 
 const std::uint32_t* Properties::sorted() const {
   return reinterpret_cast<const std::uint32_t*>(entries_ + size_);
 }
 
-const Property* Properties::find(std::string_view name, std::uint32_t index) const {
+std::uint64_t Properties::start() const {
+  if (entries_ == nullptr) return 0;
+  std::uint64_t start = 0;
+  std::memcpy(&start, reinterpret_cast<const std::byte*>(entries_) - sizeof start, sizeof start);
+  return start;
+}
+
+std::size_t Properties::position(std::string_view name, std::uint32_t index) const {
   if (size_ < kSortedFrom) {
-    for (const PropertyEntry& entry : *this) {
-      if (entry.key.index == index && entry.key.name() == name) return &entry.value;
+    for (std::size_t at = 0; at < size_; ++at) {
+      if (entries_[at].key.index == index && entries_[at].key.name() == name) return at;
     }
-    return nullptr;
+    return size_;
   }
   const PropertyKey wanted(index, name);
   const std::uint32_t* first = sorted();
@@ -97,8 +118,13 @@ const Property* Properties::find(std::string_view name, std::uint32_t index) con
       first, first + size_, wanted, [&](std::uint32_t position, const PropertyKey& key) {
         return key_less(entries_[position].key, key);
       });
-  if (found == first + size_ || !(entries_[*found].key == wanted)) return nullptr;
-  return &entries_[*found].value;
+  if (found == first + size_ || !(entries_[*found].key == wanted)) return size_;
+  return *found;
+}
+
+const Property* Properties::find(std::string_view name, std::uint32_t index) const {
+  const std::size_t at = position(name, index);
+  return at == size_ ? nullptr : &entries_[at].value;
 }
 
 bool operator==(const Properties& a, const Properties& b) {

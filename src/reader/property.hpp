@@ -136,11 +136,7 @@ struct Property {
 struct PropertyEntry {
   PropertyKey key;
   Property value;
-  std::uint64_t tag_offset = 0;  // where the property's tag starts in the input
-  // Entries are equal when their keys and values are, wherever they were stored.
-  friend bool operator==(const PropertyEntry& a, const PropertyEntry& b) {
-    return a.key == b.key && a.value == b.value;
-  }
+  friend bool operator==(const PropertyEntry&, const PropertyEntry&) = default;
 };
 
 const PropertyEntry& Properties::operator[](std::size_t position) const {
@@ -154,7 +150,7 @@ const PropertyEntry* Properties::end() const {
 }
 
 static_assert(sizeof(Property) == 24, "a property is a tag word and two words of payload");
-static_assert(sizeof(PropertyEntry) == 48, "a key, a property and where its tag is");
+static_assert(sizeof(PropertyEntry) == 40, "a key and a property");
 
 // A property whose value took other bytes than its tag states: the decoder
 // stopped early, and the next tag was read from inside the stated extent.

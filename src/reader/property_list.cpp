@@ -108,13 +108,14 @@ std::optional<PropertyTagFull> read_tag(ReadContext& context) {
 Properties read_properties(ReadContext& context) {
   ReadContext::Nested level(context);
   ListBuilder<PropertyEntry> read(context.lists());
-  std::uint64_t tag_offset = context.position();
+  const std::uint64_t start = context.position();
+  std::uint64_t tag_offset = start;
   while (std::optional<PropertyTagFull> tag = read_tag(context)) {
     const Property value = read_entry_value(context, *tag, tag_offset);
-    read.push(PropertyKey{tag->index, tag->name}, value, tag_offset);
+    read.push(PropertyKey{tag->index, tag->name}, value);
     tag_offset = context.position();
   }
-  return Properties::build(context.arena(), read.elements());
+  return Properties::build(context.arena(), start, read.elements());
 }
 
 Property read_entry_value(ReadContext& context, const PropertyTagFull& tag,

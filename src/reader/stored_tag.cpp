@@ -1,6 +1,7 @@
 #include "reader/stored_tag.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "reader/containers.hpp"
 #include "reader/property_list.hpp"
@@ -17,18 +18,40 @@ StoredTagReader::StoredTagReader(const Save& save)
 
 StoredTagReader::~StoredTagReader() = default;
 
-StoredTag StoredTagReader::read(const PropertyEntry& entry) {
+std::vector<std::uint64_t> StoredTagReader::tag_offsets(const Properties& list) {
+  std::vector<std::uint64_t> offsets(list.size());
+  if (list.empty()) return offsets;
   ReadContext& context = *context_;
-  context.reader.seek_to(entry.tag_offset);
-  // The entry's tag was read from here before, so it reads again.
-  StoredTag stored{*read_tag(context), context.position(), 0};
-  stored.value_size = stored.tag.size;
-  const auto mismatch = std::lower_bound(
-      save_.size_mismatches.begin(), save_.size_mismatches.end(), entry.tag_offset,
-      [](const SizeMismatch& m, std::uint64_t offset) { return m.tag_offset < offset; });
-  if (mismatch != save_.size_mismatches.end() && mismatch->tag_offset == entry.tag_offset) {
-    stored.value_size = mismatch->value_size;
+  // The list was read from these tags, each value followed by the next tag,
+  // so they read again, and each names an entry of the list.
+  std::uint64_t tag_offset = list.start();
+  for (;;) {
+    context.reader.seek_to(tag_offset);
+    const std::optional<PropertyTagFull> tag = read_tag(context);
+    if (!tag) break;
+    offsets.at(list.position(tag->name, tag->index)) = tag_offset;
+    tag_offset = context.position() + value_size(tag_offset, *tag);
   }
+  return offsets;
+}
+
+std::uint32_t StoredTagReader::value_size(std::uint64_t tag_offset,
+                                          const PropertyTagFull& tag) const {
+  const auto mismatch = std::lower_bound(
+      save_.size_mismatches.begin(), save_.size_mismatches.end(), tag_offset,
+      [](const SizeMismatch& m, std::uint64_t offset) { return m.tag_offset < offset; });
+  if (mismatch != save_.size_mismatches.end() && mismatch->tag_offset == tag_offset) {
+    return mismatch->value_size;
+  }
+  return tag.size;
+}
+
+StoredTag StoredTagReader::read(std::uint64_t tag_offset) {
+  ReadContext& context = *context_;
+  context.reader.seek_to(tag_offset);
+  // The tag was read from here before, so it reads again.
+  StoredTag stored{*read_tag(context), tag_offset, context.position(), 0};
+  stored.value_size = value_size(tag_offset, stored.tag);
   auto* array = std::get_if<tag::Array>(&stored.tag.data.value);
   auto* element = array == nullptr ? nullptr : std::get_if<tag::Struct>(&array->inner->value);
   if (element != nullptr) {

@@ -39,7 +39,7 @@ Properties with(const Properties& list, const std::vector<Field>& fields) {
   for (const Field& field : fields) {
     entries.push_back({PropertyKey(field.index, stored(field.name)), field.value});
   }
-  return Properties::build(arena(), entries);
+  return Properties::build(arena(), 0, entries);
 }
 
 // A map item with a type, a valid time stamp and empty details: one public stockpile.

@@ -96,7 +96,7 @@ inline Properties properties(std::span<const Field> fields) {
   for (const Field& field : fields) {
     entries.push_back({PropertyKey(field.index, stored(field.name)), field.value});
   }
-  Properties built = Properties::build(arena(), entries);
+  Properties built = Properties::build(arena(), 0, entries);
   if (built.size() != fields.size()) throw std::logic_error("a key is given twice");
   return built;
 }
