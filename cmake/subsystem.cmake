@@ -13,11 +13,6 @@ function(stockrill_compile_options target)
   endif()
 endfunction()
 
-if(STOCKRILL_SANITIZE)
-  add_compile_options(-fsanitize=${STOCKRILL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${STOCKRILL_SANITIZE})
-endif()
-
 # A fuzz build instruments all code for libFuzzer's coverage and runs it under
 # the address and undefined-behaviour sanitizers; only the fuzzer links libFuzzer.
 if(STOCKRILL_FUZZ)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzzers with clang and runs each for SECONDS (default 60): first the save reader
-# alone, then the whole parse pipeline with its JSON output, then the scan of the parse
+# Builds the C++ tests and the fuzzers with clang, all under AddressSanitizer and
+# UndefinedBehaviorSanitizer and with warnings as errors, and runs the tests (which replay the
+# kept findings through the fuzzers). Then runs each fuzzer for SECONDS (default 60): first the
+# save reader alone, then the whole parse pipeline with its JSON output, then the scan of the parse
 # operations against the whole tree, all three over a corpus seeded with example saves in both
 # tag forms and, when the shared folder is there, the small real saves; then the item-catalogue
 # reader over a corpus seeded with the example catalogue, with a dictionary of its member names
@@ -17,21 +19,26 @@ source scripts/common.sh
 bash scripts/setup.sh fuzz
 
 # clang 16 cannot compile std::expected from GCC 12's libstdc++, so the fuzz
-# build uses libc++ (scripts/setup.sh fuzz installs both). Debian's libFuzzer runtime
+# build uses libc++ (scripts/setup.sh fuzz installs both), and GoogleTest is compiled
+# from Debian's source with the tests. Debian's libFuzzer runtime
 # itself is built against libstdc++, which is therefore linked as well; the two
 # share no types across libFuzzer's C entry point.
 export CC=${CC:-clang-16} CXX=${CXX:-clang++-16}
 
+# Optimised a little and with line tables only, as sanitizer reports need no more, and with the
+# assertions kept.
 build=build/fuzz
 step "configuring $build"
 quietly build/logs/fuzz-configure.log \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
   -DCMAKE_CXX_FLAGS=-stdlib=libc++ -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++ -l:libstdc++.so.6" \
-  -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=OFF
-step "building the fuzzers"
-quietly build/logs/fuzz-build.log \
-  cmake --build "$build" -j2 --target read_save_fuzzer parse_bytes_fuzzer scan_matches_tree_fuzzer catalog_fuzzer \
-  targets_fuzzer command_line_fuzzer table_writer_fuzzer
+  -DSTOCKRILL_FUZZ=ON -DSTOCKRILL_TESTS=ON -DSTOCKRILL_GTEST_SOURCE=/usr/src/googletest \
+  -DSTOCKRILL_WERROR=ON
+step "building the C++ tests and the fuzzers with the sanitizers"
+quietly build/logs/fuzz-build.log cmake --build "$build" -j"$(nproc)"
+step "running the C++ tests with the sanitizers"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 corpus=$build/corpus
 mkdir -p "$corpus" "$build/findings"

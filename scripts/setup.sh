@@ -40,7 +40,7 @@ for part in "$@"; do
         clang-16 libc++-16-dev libc++abi-16-dev clang-format-16 clang-tidy-16)
       venv=true
       ;;
-    fuzz) debian_packages+=(clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev) venv=true ;;
+    fuzz) debian_packages+=(clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev googletest) venv=true ;;
     windows) debian_packages+=(g++-mingw-w64-x86-64-posix dpkg-dev make tcl wine wine64) venv=true ;;
     bench) debian_packages+=(libbenchmark-dev) venv=true ;;
     # The Nu HTML validator runs on Java; any Java the machine has will do.
