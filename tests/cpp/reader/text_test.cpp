@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "reader/property.hpp"
 #include "reader/text.hpp"
@@ -110,29 +111,31 @@ TEST(Text, ReadsEachHistoryAndTakesItsBytes) {
 
 struct FailureCase {
   Bytes bytes;
-  std::string message;
+  std::string_view message;
 };
 
 TEST(Text, UnsupportedTypeBytesNameThemselvesInHexadecimal) {
-  std::vector<FailureCase> cases;
-  for (unsigned history : {1u, 2u, 5u, 6u, 8u, 9u, 10u, 12u, 254u}) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%x", history);
-    cases.push_back({Bytes{}.u32(0).u8(static_cast<std::uint8_t>(history)).u64(0),
-                     std::string("unimplemented variant for FTextHistory 0x") + hex});
-  }
-  Bytes format = Bytes{}.u32(0).u8(3).raw(none_text()).u32(1).str("a");
-  cases.push_back({Bytes{}.raw(format).u8(16).u64(0),
-                   "unimplemented variant for FFormatArgumentDataValue 0x10"});
-  cases.push_back(
-      {Bytes{}.raw(format).u8(6).u64(0), "unimplemented variant for FFormatArgumentDataValue 0x6"});
-  cases.push_back(
-      {Bytes{}.u32(0).u8(4).u8(6).u64(0), "unimplemented variant for FFormatArgumentValue 0x6"});
-  cases.push_back({Bytes{}.u32(0).u8(4).u8(0xFF).u64(0),
-                   "unimplemented variant for FFormatArgumentValue 0xff"});
-  // A failure inside a nested text fails the whole text with its own message.
-  cases.push_back(
-      {Bytes{}.raw(format).u8(4).u32(0).u8(12), "unimplemented variant for FTextHistory 0xc"});
+  // A text of the history type `history`, with room after it for what the type would hold.
+  const auto history = [](std::uint8_t type) { return Bytes{}.u32(0).u8(type).u64(0); };
+  const Bytes format = Bytes{}.u32(0).u8(3).raw(none_text()).u32(1).str("a");
+  const std::vector<FailureCase> cases = {
+      {history(1), "unimplemented variant for FTextHistory 0x1"},
+      {history(2), "unimplemented variant for FTextHistory 0x2"},
+      {history(5), "unimplemented variant for FTextHistory 0x5"},
+      {history(6), "unimplemented variant for FTextHistory 0x6"},
+      {history(8), "unimplemented variant for FTextHistory 0x8"},
+      {history(9), "unimplemented variant for FTextHistory 0x9"},
+      {history(10), "unimplemented variant for FTextHistory 0xa"},
+      {history(12), "unimplemented variant for FTextHistory 0xc"},
+      {history(254), "unimplemented variant for FTextHistory 0xfe"},
+      {Bytes{}.raw(format).u8(16).u64(0),
+       "unimplemented variant for FFormatArgumentDataValue 0x10"},
+      {Bytes{}.raw(format).u8(6).u64(0), "unimplemented variant for FFormatArgumentDataValue 0x6"},
+      {Bytes{}.u32(0).u8(4).u8(6).u64(0), "unimplemented variant for FFormatArgumentValue 0x6"},
+      {Bytes{}.u32(0).u8(4).u8(0xFF).u64(0), "unimplemented variant for FFormatArgumentValue 0xff"},
+      // A failure inside a nested text fails the whole text with its own message.
+      {Bytes{}.raw(format).u8(4).u32(0).u8(12), "unimplemented variant for FTextHistory 0xc"},
+  };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.message);
     ReadContext context(std::span(c.bytes.data()));
