@@ -106,13 +106,13 @@ std::uint64_t Properties::start() const {
 }
 
 std::size_t Properties::position(std::string_view name, std::uint32_t index) const {
+  const PropertyKey wanted(index, name);
   if (size_ < kSortedFrom) {
     for (std::size_t at = 0; at < size_; ++at) {
-      if (entries_[at].key.index == index && entries_[at].key.name() == name) return at;
+      if (entries_[at].key == wanted) return at;
     }
     return size_;
   }
-  const PropertyKey wanted(index, name);
   const std::uint32_t* first = sorted();
   const std::uint32_t* found = std::lower_bound(
       first, first + size_, wanted, [&](std::uint32_t position, const PropertyKey& key) {

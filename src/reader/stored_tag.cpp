@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "reader/containers.hpp"
 #include "reader/property_list.hpp"
@@ -18,23 +19,6 @@ StoredTagReader::StoredTagReader(const Save& save)
 
 StoredTagReader::~StoredTagReader() = default;
 
-std::vector<std::uint64_t> StoredTagReader::tag_offsets(const Properties& list) {
-  std::vector<std::uint64_t> offsets(list.size());
-  if (list.empty()) return offsets;
-  ReadContext& context = *context_;
-  // The list was read from these tags, each value followed by the next tag,
-  // so they read again, and each names an entry of the list.
-  std::uint64_t tag_offset = list.start();
-  for (;;) {
-    context.reader.seek_to(tag_offset);
-    const std::optional<PropertyTagFull> tag = read_tag(context);
-    if (!tag) break;
-    offsets.at(list.position(tag->name, tag->index)) = tag_offset;
-    tag_offset = context.position() + value_size(tag_offset, *tag);
-  }
-  return offsets;
-}
-
 std::uint32_t StoredTagReader::value_size(std::uint64_t tag_offset,
                                           const PropertyTagFull& tag) const {
   const auto mismatch = std::lower_bound(
@@ -46,11 +30,12 @@ std::uint32_t StoredTagReader::value_size(std::uint64_t tag_offset,
   return tag.size;
 }
 
-StoredTag StoredTagReader::read(std::uint64_t tag_offset) {
+std::optional<StoredTag> StoredTagReader::read(std::uint64_t tag_offset) {
   ReadContext& context = *context_;
   context.reader.seek_to(tag_offset);
-  // The tag was read from here before, so it reads again.
-  StoredTag stored{*read_tag(context), tag_offset, context.position(), 0};
+  std::optional<PropertyTagFull> tag = read_tag(context);
+  if (!tag) return std::nullopt;
+  StoredTag stored{std::move(*tag), tag_offset, context.position(), 0};
   stored.value_size = value_size(tag_offset, stored.tag);
   auto* array = std::get_if<tag::Array>(&stored.tag.data.value);
   auto* element = array == nullptr ? nullptr : std::get_if<tag::Struct>(&array->inner->value);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "reader/properties.hpp"
@@ -41,24 +42,33 @@ class StoredTagReader {
   // tag reads as one.
   template <class Visit>
   void each_tag(const Properties& list, Visit visit) {
-    if (list.repeats_keys()) {
-      const std::vector<std::uint64_t> offsets = tag_offsets(list);
-      for (std::size_t i = 0; i < offsets.size(); ++i) visit(i, read(offsets[i]));
+    if (list.empty()) return;
+    if (!list.repeats_keys()) {
+      // One tag for each entry, in the entries' order.
+      std::size_t position = 0;
+      walk(list, [&](const StoredTag& stored) { visit(position++, stored); });
       return;
     }
-    std::uint64_t tag_offset = list.start();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const StoredTag stored = read(tag_offset);
-      tag_offset = stored.value_offset + stored.value_size;
-      visit(i, stored);
-    }
+    std::vector<std::uint64_t> offsets(list.size());
+    walk(list, [&](const StoredTag& stored) {
+      offsets.at(list.position(stored.tag.name, stored.tag.index)) = stored.tag_offset;
+    });
+    for (std::size_t i = 0; i < offsets.size(); ++i) visit(i, *read(offsets[i]));
   }
 
  private:
-  // Where the tag of each entry of `list` starts, in the entries' order: the
-  // list's tags walked again from its start, the last of a repeated key's.
-  std::vector<std::uint64_t> tag_offsets(const Properties& list);
-  StoredTag read(std::uint64_t tag_offset);
+  // Calls `each(tag)` for the tags of the non-empty `list` in the order of the
+  // input, from its start to its end marker. The list was read from these
+  // tags, so they read again.
+  template <class Each>
+  void walk(const Properties& list, Each each) {
+    for (std::optional<StoredTag> stored = read(list.start()); stored;
+         stored = read(stored->value_offset + stored->value_size)) {
+      each(*stored);
+    }
+  }
+  // The tag at `tag_offset`, or none at a list's end marker.
+  std::optional<StoredTag> read(std::uint64_t tag_offset);
   // How many bytes the value of `tag`, at `tag_offset`, took.
   std::uint32_t value_size(std::uint64_t tag_offset, const PropertyTagFull& tag) const;
 
